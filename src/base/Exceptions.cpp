@@ -1,0 +1,43 @@
+#include "base/Exceptions.h"
+
+#include <array>
+#include <string_view>
+
+namespace kv {
+
+namespace {
+
+struct InOutMessage {
+    int code;
+    std::string_view text;
+};
+
+// The run-time library's texts for its input/output error codes.
+constexpr std::array<InOutMessage, 7> kInOutMessages { {
+    { 2, "File not found" },
+    { 3, "Invalid filename" },
+    { 4, "Too many open files" },
+    { 5, "File access denied" },
+    { 100, "Read beyond end of file" },
+    { 101, "Disk full" },
+    { 106, "Invalid numeric input" },
+} };
+
+} // namespace
+
+EInOutError::EInOutError(int code)
+    : Exception(messageForCode(code))
+    , m_code(code)
+{
+}
+
+std::string EInOutError::messageForCode(int code)
+{
+    for (const auto& entry : kInOutMessages) {
+        if (entry.code == code)
+            return std::string(entry.text);
+    }
+    return "I/O error " + std::to_string(code);
+}
+
+} // namespace kv

@@ -1,0 +1,118 @@
+#pragma once
+// The data layer the program talks to, in place of the database components it was built on: a database
+// connected to a folder of Paradox tables through one "path=" parameter, a forward query of the form
+// "select * from NAME", and the fields of its current record with their values as text.
+//
+// Values as text are fixed here, never taken from the machine's locale: decimal separator ".", short date
+// format "yyyy-mm-dd", long time format "hh:nn:ss" (24 hours).
+
+#include "data/FieldType.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+namespace paradox {
+class Table;
+}
+
+class TQuery;
+
+// One field of the query's current record.
+class TField {
+public:
+    TField(TQuery& query, std::size_t index);
+    // The field's name, its bytes as the table stores them (no code-page conversion).
+    const std::string& FieldName() const;
+    TFieldType DataType() const;
+    // The declared size: characters for ftString, bytes for ftBytes, decimals for ftBCD, 0 where none.
+    int Size() const;
+    // The value as text (empty when blank; ftBytes: always the field's bytes). Throws EDatabaseError for a
+    // damaged value, naming the field.
+    std::string AsString() const;
+    bool IsNull() const;
+
+private:
+    TQuery* m_query;
+    std::size_t m_index;
+};
+
+class TDatabase {
+public:
+    std::string DatabaseName = "DOVREKDB";
+    std::string DriverName = "Standard";
+    bool KeepConnection = false;
+    bool LoginPrompt = false;
+    std::string SessionName = "Default";
+    // At connection exactly one line "path=<folder>" (the folder may end in a separator).
+    std::vector<std::string> Params;
+
+    bool Connected() const { return m_connected; }
+    // Connects to the folder of the "path=" line. Throws EDatabaseError when Params holds no such line or
+    // the folder does not exist.
+    void Open();
+    // Disconnects; closes the queries on this database. Safe when not connected.
+    void Close();
+    // The connected folder, as the "path=" line gave it.
+    const std::string& folder() const { return m_folder; }
+
+private:
+    friend class TQuery;
+    void attach(TQuery* query);
+    void detach(TQuery* query);
+
+    bool m_connected = false;
+    std::string m_folder;
+    std::vector<TQuery*> m_queries;
+};
+
+class TQuery {
+public:
+    explicit TQuery(TDatabase& database);
+    ~TQuery();
+    TQuery(const TQuery&) = delete;
+    TQuery& operator=(const TQuery&) = delete;
+
+    std::string DatabaseName = "DOVREKDB";
+    // The query text, one line per entry; joined with blanks when opened.
+    std::vector<std::string> SQL;
+
+    // Opens the query. Only "select * from NAME" is accepted (any letter case, NAME a plain table name);
+    // NAME is looked up as NAME.db in the connected folder without regard to letter case. Throws
+    // EDatabaseError: not connected, another text, table missing (naming the file it looked for), two
+    // files differing only in case (naming both), or a table that cannot be read.
+    void Open();
+    void Close();
+    bool Active() const { return m_table != nullptr; }
+
+    bool IsEmpty() const;
+    void First();
+    void Next();
+    bool Eof() const { return m_eof; }
+    // 1-based number of the current record.
+    std::uint64_t RecNo() const;
+    // The record count the table's header gives (for progress display).
+    std::uint64_t RecordCount() const;
+
+    int FieldCount() const;
+    TField& Fields(int index);
+    // The table file that the query opened ("appres.db" as found in the folder).
+    const std::string& TableFileName() const;
+    // The open table, for tools that show what the reader sees (the dump command). Null when closed.
+    const paradox::Table* table() const { return m_table.get(); }
+
+private:
+    friend class TField;
+    TDatabase* m_database;
+    std::unique_ptr<paradox::Table> m_table;
+    std::vector<TField> m_fields;
+    std::vector<TFieldType> m_types;
+    std::string m_fileName;
+    bool m_eof = true;
+    bool m_empty = true;
+};
+
+} // namespace kv

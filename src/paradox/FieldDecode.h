@@ -1,0 +1,36 @@
+#pragma once
+// Decoding of the values inside a record. Numbers are stored big-endian with the top bit flipped, so that
+// a byte-wise compare follows numeric order; all-zero bytes mean a blank value.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kv::paradox {
+
+// S: signed 16-bit; nullopt when blank.
+std::optional<std::int16_t> decodeShort(std::span<const std::uint8_t> bytes);
+// I, +, D (day number, day 1 = 1 Jan 0001) and T (milliseconds since midnight): signed 32-bit; nullopt when
+// blank. Midnight (0x80000000) is the value 0, not blank.
+std::optional<std::int32_t> decodeLong(std::span<const std::uint8_t> bytes);
+// N, $ and @ (milliseconds since 1 Jan 0001 00:00 counted from day 1): IEEE double; nullopt when all eight
+// bytes are zero.
+std::optional<double> decodeDouble(std::span<const std::uint8_t> bytes);
+// L: 0x80 false, 0x81 true; nullopt when 0. Any other byte is taken as true (Paradox tests the low bit).
+std::optional<bool> decodeLogical(std::span<const std::uint8_t> bytes);
+// A: the characters up to the first NUL, in the table's code page; empty when blank.
+std::string decodeAlpha(std::span<const std::uint8_t> bytes);
+
+// #: 17 bytes. Byte 0: bit 7 sign (set = positive), bit 6 set in every non-blank value, bits 0..5 the
+// decimals; then 32 packed digits, most significant first, one's-complemented when negative.
+struct BcdDigits {
+    bool negative;
+    std::uint8_t decimals; // from the header's size byte (the field's declared decimals)
+    std::array<std::uint8_t, 32> digits; // nibbles after undoing the complement; may hold values above 9
+};
+// nullopt when blank (bit 6 of byte 0 clear). `decimals` is the header's size byte.
+std::optional<BcdDigits> decodeBcd(std::span<const std::uint8_t> bytes, std::uint8_t decimals);
+
+} // namespace kv::paradox

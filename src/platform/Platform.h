@@ -1,0 +1,104 @@
+#pragma once
+// Every operating-system call of the core lives behind this header: the executable's path, what a path is,
+// creating a folder, finding a file without regard to letter case, and the files the core reads and writes.
+// PlatformPosix.cpp and PlatformWindows.cpp are its two sides; nothing else in the core includes a system
+// header. Failures of file operations come back as the run-time library's input/output codes (2 "File not
+// found", 5 "File access denied", 101 "Disk full", ...), so that EInOutError can carry them unchanged.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv::platform {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// The full path of the running executable as the system reports it; empty when it cannot be found.
+std::string executablePath();
+
+enum class PathKind { Missing, File, Directory, Other };
+
+// What the path names now: nothing, a regular file, a folder, or something else (device, socket...).
+PathKind pathKind(const std::string& path);
+
+// Creates one folder (its parent must exist). Returns true when it was created.
+bool createDirectory(const std::string& path);
+
+struct DirectoryEntry {
+    std::string name;
+    PathKind kind;
+};
+
+// The entries of the folder whose names equal `name` when ASCII letters are compared without regard to
+// case (APPITEMS.DB and appitems.db match). Empty when the folder cannot be read or nothing matches.
+std::vector<DirectoryEntry> findIgnoringCase(const std::string& folder, const std::string& name);
+
+// Joins a folder and a name with one separator between them.
+std::string joinPath(const std::string& folder, const std::string& name);
+
+// The identifier of the running process, for names of temporary files.
+std::uint64_t processId();
+
+// A file opened for reading at offsets. Not copyable; closes itself.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+
+    // Opens the file for reading; returns 0 or an input/output code. On success size() holds its size.
+    int open(const std::string& path);
+    bool isOpen() const;
+    std::uint64_t size() const { return m_size; }
+    // Reads up to `count` bytes at `offset`; returns the number read (fewer only at the end of the file),
+    // or -1 on a read error.
+    std::int64_t readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+    void close();
+
+private:
+    std::intptr_t m_handle = -1;
+    std::uint64_t m_size = 0;
+};
+
+// A file opened for writing. Every call returns 0 or an input/output code. Not copyable; a file still
+// open at destruction is closed and its error ignored (the caller closes explicitly to learn of it).
+class OutputFile {
+public:
+    enum class Mode {
+        CreateOrTruncate, // a new empty file, or an existing one emptied
+        CreateNew, // fails when the file exists, so a temporary name is never shared
+    };
+
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    int create(const std::string& path, Mode mode);
+    // Writes all `count` bytes or fails; a short write on a full disk is 101.
+    int write(const char* data, std::size_t count);
+    // Makes what was written durable and closes the file; a failure here (a full disk at the flush) is
+    // reported like a failed write.
+    int close();
+    bool isOpen() const;
+
+private:
+    std::intptr_t m_handle = -1;
+};
+
+// Puts `from` in place of `to` in one step: an earlier `to` is replaced whole or not at all. Both must be
+// in the same folder. Returns 0 or an input/output code.
+int replaceFile(const std::string& from, const std::string& to);
+
+// Removes a file; returns 0 or an input/output code.
+int removeFile(const std::string& path);
+
+} // namespace kv::platform

@@ -1,0 +1,280 @@
+// The POSIX side of the platform layer.
+
+#include "platform/Platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace kv::platform {
+
+namespace {
+
+// System errors become the codes a Windows run-time library reports for the same failure, so a message
+// reads the same on both systems: the Windows error code where one exists (2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied, 19 write-protected, 32 sharing violation), and the
+// library's own 101 for a disk that is full (ENOSPC, EDQUOT and EFBIG: the write could not complete).
+// An errno without a counterpart is passed on as it is and shows as "I/O error <errno>".
+int inOutCodeFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return 3;
+    case EMFILE:
+    case ENFILE:
+        return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+        return 5;
+    case EROFS:
+        return 19;
+    case ETXTBSY:
+    case EBUSY:
+        return 32;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return 101;
+    default:
+        return error;
+    }
+}
+
+bool equalIgnoringAsciiCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string executablePath()
+{
+    std::string buffer(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0)
+        return {};
+    buffer.resize(static_cast<std::size_t>(length));
+    return buffer;
+}
+
+PathKind pathKind(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return PathKind::Missing;
+    if (S_ISREG(info.st_mode))
+        return PathKind::File;
+    if (S_ISDIR(info.st_mode))
+        return PathKind::Directory;
+    return PathKind::Other;
+}
+
+bool createDirectory(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+std::vector<DirectoryEntry> findIgnoringCase(const std::string& folder, const std::string& name)
+{
+    std::vector<DirectoryEntry> matches;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return matches;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (equalIgnoringAsciiCase(entryName, name))
+            matches.push_back({ entryName, pathKind(joinPath(folder, entryName)) });
+    }
+    ::closedir(dir);
+    return matches;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == kPathSeparator)
+        return folder + name;
+    return folder + kPathSeparator + name;
+}
+
+std::uint64_t processId()
+{
+    return static_cast<std::uint64_t>(::getpid());
+}
+
+// InputFile
+
+InputFile::~InputFile()
+{
+    close();
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : m_handle(other.m_handle)
+    , m_size(other.m_size)
+{
+    other.m_handle = -1;
+    other.m_size = 0;
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_handle = other.m_handle;
+        m_size = other.m_size;
+        other.m_handle = -1;
+        other.m_size = 0;
+    }
+    return *this;
+}
+
+int InputFile::open(const std::string& path)
+{
+    close();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return inOutCodeFromErrno(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return inOutCodeFromErrno(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return 5;
+    }
+    m_handle = fd;
+    m_size = static_cast<std::uint64_t>(info.st_size);
+    return 0;
+}
+
+bool InputFile::isOpen() const
+{
+    return m_handle >= 0;
+}
+
+std::int64_t InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t count) const
+{
+    if (m_handle < 0)
+        return -1;
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(static_cast<int>(m_handle), out + done, count - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+void InputFile::close()
+{
+    if (m_handle >= 0)
+        ::close(static_cast<int>(m_handle));
+    m_handle = -1;
+    m_size = 0;
+}
+
+// OutputFile
+
+OutputFile::~OutputFile()
+{
+    if (m_handle >= 0)
+        ::close(static_cast<int>(m_handle));
+}
+
+int OutputFile::create(const std::string& path, Mode mode)
+{
+    if (m_handle >= 0)
+        return 4;
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    flags |= (mode == Mode::CreateNew) ? O_EXCL : O_TRUNC;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        // Creating a file fails with ENOENT only when its folder is missing: Windows says "path not found".
+        return error == ENOENT ? 3 : inOutCodeFromErrno(error);
+    }
+    m_handle = fd;
+    return 0;
+}
+
+int OutputFile::write(const char* data, std::size_t count)
+{
+    if (m_handle < 0)
+        return 103; // the library's "file not open"
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t wrote = ::write(static_cast<int>(m_handle), data + done, count - done);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return inOutCodeFromErrno(errno);
+        }
+        if (wrote == 0)
+            return 101;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
+int OutputFile::close()
+{
+    if (m_handle < 0)
+        return 103;
+    const int fd = static_cast<int>(m_handle);
+    m_handle = -1;
+    int result = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        result = inOutCodeFromErrno(errno); // EINVAL/EROFS: a device such as /dev/null that cannot sync
+    if (::close(fd) != 0 && result == 0)
+        result = inOutCodeFromErrno(errno);
+    return result;
+}
+
+bool OutputFile::isOpen() const
+{
+    return m_handle >= 0;
+}
+
+int replaceFile(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return inOutCodeFromErrno(errno);
+    return 0;
+}
+
+int removeFile(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0)
+        return inOutCodeFromErrno(errno);
+    return 0;
+}
+
+} // namespace kv::platform
