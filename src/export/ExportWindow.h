@@ -25,8 +25,10 @@ public:
     // the window ignores it. `total` is the table's record count as its header gives it.
     virtual void tableStarted(const std::string& /*table*/, unsigned long long /*total*/) { }
     virtual void recordsWritten(unsigned long long /*done*/) { }
-    virtual void tableFinished(const std::string& /*table*/, unsigned long long /*records*/,
-                               unsigned long long /*statements*/) { }
+    virtual void tableFinished(
+        const std::string& /*table*/, unsigned long long /*records*/, unsigned long long /*statements*/)
+    {
+    }
 };
 
 } // namespace kv

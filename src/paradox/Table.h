@@ -81,8 +81,8 @@ public:
 
     // Opens a table from byte sources; `mb` may be null (no blob file). `dbName` and `mbName` are the
     // names used in messages. Throws EDatabaseError.
-    static std::unique_ptr<Table> open(std::unique_ptr<ByteSource> db, std::string dbName,
-                                       std::unique_ptr<ByteSource> mb, std::string mbName);
+    static std::unique_ptr<Table> open(
+        std::unique_ptr<ByteSource> db, std::string dbName, std::unique_ptr<ByteSource> mb, std::string mbName);
 
     virtual ~Table() = default;
 

@@ -75,7 +75,7 @@ std::string executablePath()
 
 PathKind pathKind(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0)
         return PathKind::Missing;
     if (S_ISREG(info.st_mode))
@@ -152,7 +152,7 @@ int InputFile::open(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return inOutCodeFromErrno(errno);
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
@@ -179,8 +179,8 @@ std::int64_t InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t c
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(static_cast<int>(m_handle), out + done, count - done,
-                                    static_cast<off_t>(offset + done));
+        const ssize_t got
+            = ::pread(static_cast<int>(m_handle), out + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
