@@ -1,0 +1,89 @@
+// Field values: big-endian numbers with the sign bit flipped, so that a byte-wise compare sorts them.
+
+#include "paradox/FieldDecode.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace kv::paradox {
+
+namespace {
+
+bool allZero(std::span<const std::uint8_t> bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+std::uint64_t bigEndian(std::span<const std::uint8_t> bytes)
+{
+    std::uint64_t value = 0;
+    for (const std::uint8_t b : bytes)
+        value = (value << 8) | b;
+    return value;
+}
+
+} // namespace
+
+std::optional<std::int16_t> decodeShort(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 2 || allZero(bytes.first(2)))
+        return std::nullopt;
+    const auto raw = static_cast<std::uint16_t>(bigEndian(bytes.first(2)) ^ 0x8000u);
+    return static_cast<std::int16_t>(raw);
+}
+
+std::optional<std::int32_t> decodeLong(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 4 || allZero(bytes.first(4)))
+        return std::nullopt;
+    const auto raw = static_cast<std::uint32_t>(bigEndian(bytes.first(4)) ^ 0x80000000u);
+    return static_cast<std::int32_t>(raw);
+}
+
+std::optional<double> decodeDouble(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 8 || allZero(bytes.first(8)))
+        return std::nullopt;
+    std::uint64_t raw = bigEndian(bytes.first(8));
+    // Positive values have the top bit set; negative ones are stored with every bit inverted.
+    if ((raw & 0x8000000000000000u) != 0)
+        raw &= 0x7FFFFFFFFFFFFFFFu;
+    else
+        raw = ~raw;
+    return std::bit_cast<double>(raw);
+}
+
+std::optional<bool> decodeLogical(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty() || bytes[0] == 0)
+        return std::nullopt;
+    return bytes[0] != 0x80;
+}
+
+std::string decodeAlpha(std::span<const std::uint8_t> bytes)
+{
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t { 0 });
+    return std::string(bytes.begin(), end);
+}
+
+std::optional<BcdDigits> decodeBcd(std::span<const std::uint8_t> bytes, std::uint8_t decimals)
+{
+    constexpr std::uint8_t kSignPositive = 0x80;
+    constexpr std::uint8_t kNotBlank = 0x40;
+    if (bytes.size() < 17 || (bytes[0] & kNotBlank) == 0)
+        return std::nullopt;
+    BcdDigits result {};
+    result.negative = (bytes[0] & kSignPositive) == 0;
+    result.decimals = decimals;
+    for (std::size_t i = 0; i < 16; ++i) {
+        std::uint8_t b = bytes[1 + i];
+        if (result.negative)
+            b = static_cast<std::uint8_t>(~b);
+        result.digits[2 * i] = static_cast<std::uint8_t>(b >> 4);
+        result.digits[2 * i + 1] = static_cast<std::uint8_t>(b & 0x0F);
+    }
+    return result;
+}
+
+} // namespace kv::paradox
