@@ -1,0 +1,227 @@
+#include "export/RowText.h"
+
+#include "base/Exceptions.h"
+
+#include <array>
+
+namespace kv {
+
+namespace {
+
+// What the text cleaning does with each byte: drop it, keep it, or count it as a blank. Blanks are the
+// blank itself, the comma (made a blank), and line feed and carriage return (which the row replacements
+// make blanks); runs of them collapse to one and they are trimmed at both ends of the value. Dropped: every
+// byte outside 32..127 but line feed and carriage return, the quote marks ' and ", and the brackets.
+enum ByteClass : std::uint8_t { kDrop, kKeep, kBlank };
+
+constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
+    std::array<std::uint8_t, 256> classes {};
+    for (int byte = 33; byte <= 127; ++byte)
+        classes[static_cast<std::size_t>(byte)] = kKeep;
+    for (const char c : { '\'', '"', '[', ']' })
+        classes[static_cast<unsigned char>(c)] = kDrop;
+    for (const char c : { ' ', ',', '\n', '\r' })
+        classes[static_cast<unsigned char>(c)] = kBlank;
+    return classes;
+}();
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void appendNull(std::string& row)
+{
+    row.append("null");
+}
+
+// Text types: cleaned, quoted, null when nothing is left. No quote mark survives the cleaning, so none
+// needs doubling.
+void appendText(std::string& row, std::string_view text)
+{
+    const std::size_t start = row.size();
+    row.resize(start + text.size() + 2);
+    char* const valueStart = row.data() + start + 1;
+    char* out = valueStart;
+    bool blankPending = false;
+    for (const char c : text) {
+        const std::uint8_t byteClass = kTextByteClass[static_cast<unsigned char>(c)];
+        if (byteClass == kKeep) {
+            if (blankPending) {
+                *out++ = ' ';
+                blankPending = false;
+            }
+            *out++ = c;
+        } else if (byteClass == kBlank) {
+            blankPending = out != valueStart; // leading blanks are trimmed, a trailing one is never written
+        }
+    }
+    if (out == valueStart) {
+        row.resize(start);
+        appendNull(row);
+        return;
+    }
+    row[start] = '\'';
+    *out++ = '\'';
+    row.resize(static_cast<std::size_t>(out - row.data()));
+}
+
+// Any other value that goes through the row replacements: line feed and carriage return become blanks,
+// runs of blanks one blank, and (between quotes) every single quote is written twice.
+void appendReplaced(std::string& row, std::string_view text, bool quoted)
+{
+    if (quoted)
+        row.push_back('\'');
+    char previous = quoted ? '\'' : '\0';
+    for (char c : text) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+        if (c == ' ' && previous == ' ')
+            continue;
+        row.push_back(c);
+        if (quoted && c == '\'')
+            row.push_back(c);
+        previous = c;
+    }
+    if (quoted)
+        row.push_back('\'');
+}
+
+void appendHex(std::string& row, std::string_view bytes)
+{
+    const std::size_t start = row.size();
+    row.resize(start + 2 + 2 * bytes.size());
+    char* out = row.data() + start;
+    *out++ = '0';
+    *out++ = 'x';
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *out++ = kHexDigits[byte >> 4];
+        *out++ = kHexDigits[byte & 0x0F];
+    }
+}
+
+[[noreturn]] void throwInvalidDate(std::string_view text)
+{
+    throw EConvertError("'" + std::string(text) + "' is not a valid date and time");
+}
+
+// The data layer gives the query's result no field of these types (ftUnknown, ftCursor, ftADT, ...).
+[[noreturn]] void throwUnwritableType(TFieldType type)
+{
+    throw EConvertError(
+        "A field of type " + std::to_string(static_cast<int>(type)) + " cannot be written to the script");
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The number of `count` digits at text[at]; -1 when they are not all digits.
+int digitsAt(std::string_view text, std::size_t at, std::size_t count)
+{
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!isDigit(text[i]))
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr std::array<int, 12> kDays { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
+
+// The date part of a valid "yyyy-mm-dd[ hh:nn:ss]" text.
+std::string_view validDatePart(std::string_view text)
+{
+    constexpr std::size_t kDateLength = 10; // yyyy-mm-dd
+    constexpr std::size_t kDateTimeLength = 19; // yyyy-mm-dd hh:nn:ss
+    if (text.size() != kDateLength && text.size() != kDateTimeLength)
+        throwInvalidDate(text);
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    if (text[4] != '-' || text[7] != '-' || year < 1 || month < 1 || month > 12 || day < 1
+        || day > daysInMonth(year, month))
+        throwInvalidDate(text);
+    if (text.size() == kDateTimeLength) {
+        const int hour = digitsAt(text, 11, 2);
+        const int minute = digitsAt(text, 14, 2);
+        const int second = digitsAt(text, 17, 2);
+        if (text[10] != ' ' || text[13] != ':' || text[16] != ':' || hour < 0 || hour > 23 || minute < 0 || minute > 59
+            || second < 0 || second > 59)
+            throwInvalidDate(text);
+    }
+    return text.substr(0, kDateLength);
+}
+
+} // namespace
+
+std::string StrippedOfNonAscii(std::string_view text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 32 && byte <= 127) || byte == '\n' || byte == '\r')
+            kept.push_back(c);
+    }
+    return kept;
+}
+
+std::string dateText(std::string_view text)
+{
+    return std::string(validDatePart(text));
+}
+
+void appendValue(std::string& row, TFieldType type, std::string_view text)
+{
+    if (TextFieldTypes.contains(type)) {
+        appendText(row, text);
+        return;
+    }
+    if (type == ftBytes) {
+        appendHex(row, text); // never null: a blank Bytes value is its zero bytes
+        return;
+    }
+    if (!QuotedFieldTypes.contains(type) && !BinaryFieldTypes.contains(type) && !NumberFieldTypes.contains(type)
+        && type != ftBoolean)
+        throwUnwritableType(type);
+    if (text.empty()) {
+        appendNull(row);
+        return;
+    }
+    if (BinaryFieldTypes.contains(type)) {
+        appendHex(row, text);
+    } else if (DateFieldTypes.contains(type)) {
+        row.push_back('\'');
+        row.append(validDatePart(text));
+        row.push_back('\'');
+    } else if (type == ftBoolean) {
+        if (text == "True")
+            row.push_back('1');
+        else if (text == "False")
+            row.push_back('0');
+        else
+            throw EConvertError("'" + std::string(text) + "' is not a valid boolean value");
+    } else if (QuotedFieldTypes.contains(type)) {
+        appendReplaced(row, text, true); // ftTime, ftTypedBinary
+    } else {
+        appendReplaced(row, text, false); // numbers
+    }
+}
+
+void renderRowText(std::span<const FieldText> fields, std::string& row)
+{
+    row.clear();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i != 0)
+            row.push_back(',');
+        appendValue(row, fields[i].type, fields[i].text);
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,93 @@
+#pragma once
+// The rendering of one record into RowText: each value written as an SQL value, joined by "," without
+// blanks, with no line break in it, so that SQLFileCreate can frame it as "(" RowText ")" on one line.
+//
+// How a value is written depends only on its field type, through the constant sets below:
+//   - TextFieldTypes (quoted): bytes outside 32..127 (line feed and carriage return excepted) dropped,
+//     "," made a blank, the quote marks ' and " and the brackets [ ] removed, bytes below 33 trimmed at
+//     both ends;
+//   - DateFieldTypes (quoted): the data layer's "yyyy-mm-dd[ hh:nn:ss]" read back and written as
+//     "yyyy-mm-dd" (the time of day is dropped);
+//   - ftTime (quoted): the data layer's "hh:nn:ss", a literal the server reads as a time of day;
+//   - BinaryFieldTypes (unquoted): a T-SQL binary literal, 0x and two upper-case hex digits per stored
+//     byte, so that no byte of a value (a NUL, a quote, a line break) can end it or reach the script raw;
+//   - ftBoolean: 1 or 0; numbers: the data layer's text as it is.
+// An empty value is the bare word null (ftBytes is never empty: it always holds the field's bytes).
+// Then, over the whole row: line feed and carriage return become blanks and every run of two or more
+// blanks becomes one.
+//
+// Only the boolean field becomes 1 or 0: a text such as "Trueman" or "FALSE alarm" is written as it is.
+
+#include "data/FieldType.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+class TQuery;
+
+// A constant set of field types.
+class FieldTypeSet {
+public:
+    constexpr FieldTypeSet(std::initializer_list<TFieldType> types)
+    {
+        for (const TFieldType type : types)
+            m_bits |= std::uint32_t { 1 } << type;
+    }
+    constexpr bool contains(TFieldType type) const
+    {
+        return type >= 0 && type < kFieldTypeCount && ((m_bits >> type) & 1U) != 0;
+    }
+
+private:
+    std::uint32_t m_bits = 0;
+};
+static_assert(kFieldTypeCount <= 32, "FieldTypeSet holds the field types in 32 bits");
+
+// Values written between single quotes. ftBytes is not among them (it is a binary literal); ftTime is.
+inline constexpr FieldTypeSet QuotedFieldTypes { ftString, ftDate, ftTime, ftDateTime, ftBlob, ftMemo, ftFmtMemo,
+    ftTypedBinary, ftFixedChar, ftWideString };
+// Values cleaned as text.
+inline constexpr FieldTypeSet TextFieldTypes { ftString, ftBlob, ftMemo, ftFmtMemo, ftFixedChar, ftWideString };
+// Values rewritten as dates. ftTime is not a member.
+inline constexpr FieldTypeSet DateFieldTypes { ftDate, ftDateTime };
+// Values written as binary literals 0x... without quotes.
+inline constexpr FieldTypeSet BinaryFieldTypes { ftBytes, ftVarBytes, ftGraphic, ftParadoxOle, ftDBaseOle };
+// Values written as the data layer's text without quotes.
+inline constexpr FieldTypeSet NumberFieldTypes { ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint, ftFloat,
+    ftCurrency, ftBCD };
+
+// The bytes of `text` that lie in 32..127, or are a line feed or a carriage return, in their order.
+std::string StrippedOfNonAscii(std::string_view text);
+
+// Reads the data layer's date text "yyyy-mm-dd", optionally followed by " hh:nn:ss", and returns its date
+// as "yyyy-mm-dd". Throws EConvertError "'<text>' is not a valid date and time" for any other text or for
+// a date or time that does not exist.
+std::string dateText(std::string_view text);
+
+// One value as the data layer gives it.
+struct FieldText {
+    TFieldType type;
+    std::string_view text;
+};
+
+// Appends one value to `row` as it stands in RowText, the row replacements included (they cannot reach
+// across values: every value that may hold a blank or a line break stands between quotes).
+// Throws EConvertError for a date that cannot be read, a boolean text other than "True"/"False", or a type
+// the export cannot write (ftUnknown, ftCursor, ftADT, ftArray, ftReference, ftDataSet).
+void appendValue(std::string& row, TFieldType type, std::string_view text);
+
+// Puts the RowText of `fields` into `row` (its earlier content is dropped, its capacity kept).
+// Throws what appendValue throws.
+void renderRowText(std::span<const FieldText> fields, std::string& row);
+
+// The RowText of the query's current record, over all its fields, into `row`. `renderingField`, when
+// given, holds the index of the field being read or rendered (for error reports; -1 once the row is done).
+// Throws the data layer's errors and what appendValue throws.
+void renderRowText(TQuery& query, std::string& row, int* renderingField = nullptr);
+
+} // namespace kv

@@ -1,0 +1,104 @@
+#include "export/SQLFileCreate.h"
+
+#include "data/Database.h"
+#include "export/ExportWindow.h"
+#include "export/RowText.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::uint64_t kProgressInterval = 4096; // records between two recordsWritten calls
+
+void appendBracketed(std::string& text, const std::string& name)
+{
+    text.push_back('[');
+    for (const char c : name) {
+        text.push_back(c);
+        if (c == ']')
+            text.push_back(c);
+    }
+    text.push_back(']');
+}
+
+} // namespace
+
+std::string InsertHeader(TQuery& query, const std::string& tableName)
+{
+    std::string header = "INSERT INTO " + tableName + "(";
+    const int count = query.FieldCount();
+    for (int i = 0; i < count; ++i) {
+        if (i != 0)
+            header.push_back(',');
+        appendBracketed(header, query.Fields(i).FieldName());
+    }
+    header += ") VALUES ";
+    return header;
+}
+
+TableFigures SQLFileCreate(
+    TQuery& query, ScriptFile& scriptFile, const std::string& tableName, ExportPlace* place, ExportWindow* window)
+{
+    ExportPlace unused;
+    ExportPlace& where = place != nullptr ? *place : unused;
+    where.table = tableName;
+    where.record = 0;
+    where.field.clear();
+
+    query.Close();
+    query.SQL.clear();
+    query.SQL.push_back("select * from " + tableName);
+    query.Open();
+    if (window != nullptr)
+        window->tableStarted(tableName, query.RecordCount());
+
+    TableFigures figures;
+    if (query.IsEmpty()) {
+        if (window != nullptr)
+            window->tableFinished(tableName, 0, 0);
+        return figures;
+    }
+    query.First();
+
+    scriptFile.writeLine("USE[KELVATROPEDB]");
+    scriptFile.writeLine({ "DELETE FROM ", tableName, ";" });
+    const std::string header = InsertHeader(query, tableName);
+    scriptFile.writeLine(header);
+    figures.statements = 1;
+
+    std::string row;
+    std::uint64_t inStatement = 0;
+    while (!query.Eof()) {
+        ++inStatement;
+        where.record = figures.records + 1;
+        int field = -1;
+        try {
+            renderRowText(query, row, &field);
+        } catch (...) {
+            if (field >= 0)
+                where.field = query.Fields(field).FieldName();
+            throw;
+        }
+        // The record's line waits for the move: its "," depends on whether another record follows.
+        query.Next();
+        ++figures.records;
+        if (inStatement >= kRecordsPerStatement && !query.Eof()) {
+            scriptFile.writeLine({ "(", row, ")" });
+            scriptFile.writeLine(";");
+            scriptFile.writeLine(header);
+            ++figures.statements;
+            inStatement = 0;
+        } else {
+            scriptFile.writeLine({ "(", row, query.Eof() ? ")" : ")," });
+        }
+        if (window != nullptr && figures.records % kProgressInterval == 0)
+            window->recordsWritten(figures.records);
+    }
+    scriptFile.writeLine(";");
+
+    if (window != nullptr)
+        window->tableFinished(tableName, figures.records, figures.statements);
+    return figures;
+}
+
+} // namespace kv

@@ -1,0 +1,60 @@
+#pragma once
+// One source table becomes its block of statements in the script:
+//
+//   USE[KELVATROPEDB]
+//   DELETE FROM <table>;
+//   INSERT INTO <table>([field],[field]...) VALUES       <- the InsertHeader, ending in a blank
+//   (<RowText>),
+//   ...                                                  <- at most 901 records per statement
+//   (<RowText>)
+//   ;
+//   INSERT INTO ... (the next statement)
+//
+// A table without records adds nothing, not even its USE line. The table is streamed: the InsertHeader,
+// the current RowText and the line being written are all that is held, however many records it has.
+
+#include "export/ScriptFile.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+class ExportWindow;
+class TQuery;
+
+// A statement holds at most this many records, which keeps it under the server's limit of 1000 rows
+// in one VALUES list.
+inline constexpr std::uint64_t kRecordsPerStatement = 901;
+
+// Where the export of a table stands, kept up to date by SQLFileCreate so that a failure can be reported
+// with its place: the table, the 1-based number of the record in hand (0 before the first record), and
+// the name of the field being read or rendered (empty when no field is: opening the query, moving to the
+// next record, writing a line).
+struct ExportPlace {
+    std::string table;
+    std::uint64_t record = 0;
+    std::string field;
+};
+
+// What SQLFileCreate wrote for one table.
+struct TableFigures {
+    std::uint64_t records = 0; // records read and written
+    std::uint64_t statements = 0; // INSERT statements written
+};
+
+// "INSERT INTO <table>(" + the "[name]" of every field of the open query joined by "," (every "]" in a
+// name doubled) + ")" + " VALUES ".
+std::string InsertHeader(TQuery& query, const std::string& tableName);
+
+// Opens "select * from <tableName>" on `query` (closing it first) and appends the table's block to
+// `scriptFile`. Leaves the query open, past its last record or empty. Catches nothing: a failure ends the
+// call at once, with the lines written so far left in the file (the record in hand is not written), and
+// passes on unchanged: the data layer's EDatabaseError (the table cannot be opened or read), the
+// rendering's EConvertError, the script's EInOutError. `place`, when given, says where the call is (and,
+// after a failure, where it failed); `window`, when given, hears tableStarted, recordsWritten (every few
+// thousand records) and tableFinished.
+TableFigures SQLFileCreate(TQuery& query, ScriptFile& scriptFile, const std::string& tableName,
+    ExportPlace* place = nullptr, ExportWindow* window = nullptr);
+
+} // namespace kv
