@@ -1,9 +1,14 @@
 #pragma once
 // The data layer's field types, in the order the system has always numbered them.
 
+#include <cstdint>
 #include <string_view>
 
 namespace kv {
+
+namespace paradox {
+enum class FieldCode : std::uint8_t;
+}
 
 enum TFieldType {
     ftUnknown,
@@ -42,5 +47,10 @@ inline constexpr int kFieldTypeCount = ftDataSet + 1;
 
 // "ftString", "ftDate", ...
 std::string_view fieldTypeName(TFieldType type);
+
+// The type the data layer gives a Paradox field: A ftString, D ftDate, S ftSmallint, I ftInteger, + ftAutoInc,
+// $ ftCurrency, N ftFloat, T ftTime, @ ftDateTime, L ftBoolean, # ftBCD, Y ftBytes, M ftMemo, B ftBlob,
+// F ftFmtMemo, O ftParadoxOle, G ftGraphic; ftUnknown for a code the reader does not know.
+TFieldType fieldTypeForCode(paradox::FieldCode code);
 
 } // namespace kv

@@ -1,0 +1,222 @@
+#include "data/ValueText.h"
+
+#include "base/Exceptions.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace kv::valuetext {
+
+namespace {
+
+constexpr std::int32_t kFirstDay = 1; // 1 Jan 0001
+constexpr std::int32_t kLastDay = 3652059; // 31 Dec 9999
+// Day 1 of the tables is 1 Jan 0001; the system clock's day 0 is 1 Jan 1970.
+constexpr std::int64_t kDayOf1970 = 719163;
+constexpr std::int64_t kMsPerDay = 86400000;
+
+void appendTwoDigits(std::string& text, std::int64_t value)
+{
+    text.push_back(static_cast<char>('0' + value / 10));
+    text.push_back(static_cast<char>('0' + value % 10));
+}
+
+std::string yearMonthDay(std::int32_t day)
+{
+    const std::chrono::sys_days date { std::chrono::days { day - kDayOf1970 } };
+    const std::chrono::year_month_day ymd { date };
+    const int year = static_cast<int>(ymd.year());
+    std::string text;
+    text.reserve(10);
+    appendTwoDigits(text, year / 100);
+    appendTwoDigits(text, year % 100);
+    text.push_back('-');
+    appendTwoDigits(text, static_cast<unsigned>(ymd.month()));
+    text.push_back('-');
+    appendTwoDigits(text, static_cast<unsigned>(ymd.day()));
+    return text;
+}
+
+std::string hourMinuteSecond(std::int64_t milliseconds)
+{
+    const std::int64_t seconds = milliseconds / 1000;
+    std::string text;
+    text.reserve(8);
+    appendTwoDigits(text, seconds / 3600);
+    text.push_back(':');
+    appendTwoDigits(text, seconds / 60 % 60);
+    text.push_back(':');
+    appendTwoDigits(text, seconds % 60);
+    return text;
+}
+
+std::string outOfRangeDay(std::string_view dayNumber)
+{
+    return "day " + std::string(dayNumber);
+}
+
+} // namespace
+
+void throwDamaged(const ValueContext& where, std::string_view what)
+{
+    throw EDatabaseError(std::string(where.fileName) + ": record " + std::to_string(where.record) + ", field '"
+        + std::string(where.fieldName) + "': damaged value: " + std::string(what));
+}
+
+std::string integerText(std::int64_t value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string floatText(double value, const ValueContext& where)
+{
+    if (std::isnan(value))
+        throwDamaged(where, "the stored number is not a number (NaN)");
+    if (std::isinf(value))
+        throwDamaged(where, "the stored number is infinite");
+    if (value == 0.0)
+        return "0";
+
+    // d.dddddddddddddde+XX: the value correctly rounded to 15 significant digits.
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t e = scientific.find('e');
+    const bool negative = scientific.front() == '-';
+
+    std::string digits;
+    for (const char c : scientific.substr(0, e)) {
+        if (c >= '0' && c <= '9')
+            digits.push_back(c);
+    }
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    int exponent = 0;
+    const std::string_view exponentText = scientific.substr(e + 1);
+    const char* exponentBegin = exponentText.data() + (exponentText.front() == '+' ? 1 : 0);
+    std::from_chars(exponentBegin, exponentText.data() + exponentText.size(), exponent);
+
+    std::string text = negative ? "-" : "";
+    // Plain form exactly when 0.0001 <= |rounded| < 1E15.
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent < 0) {
+            text += "0.";
+            text.append(static_cast<std::size_t>(-exponent - 1), '0');
+            text += digits;
+        } else {
+            const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= integerDigits) {
+                text += digits;
+                text.append(integerDigits - digits.size(), '0');
+            } else {
+                text += digits.substr(0, integerDigits);
+                text.push_back('.');
+                text += digits.substr(integerDigits);
+            }
+        }
+    } else {
+        text.push_back(digits.front());
+        if (digits.size() > 1) {
+            text.push_back('.');
+            text += digits.substr(1);
+        }
+        text.push_back('E');
+        text += integerText(exponent);
+    }
+    return text;
+}
+
+std::string bcdText(const paradox::BcdDigits& bcd, const ValueContext& where)
+{
+    constexpr std::size_t kDigits = 32;
+    if (bcd.decimals > kDigits)
+        throwDamaged(where, "the field declares " + integerText(bcd.decimals) + " decimals, at most 32 fit");
+    const std::size_t integerDigits = kDigits - bcd.decimals;
+    // The integer digits and the first four decimals make the count of ten-thousandths; the fifth decimal
+    // decides the rounding; later ones are not read (real tables hold nibbles above 9 there).
+    const std::size_t read = integerDigits + std::min<std::size_t>(bcd.decimals, 5);
+    for (std::size_t i = 0; i < read; ++i) {
+        if (bcd.digits[i] > 9) {
+            const char hex = "0123456789ABCDEF"[bcd.digits[i] & 0xF];
+            throwDamaged(where,
+                "BCD digit " + integerText(static_cast<std::int64_t>(i) + 1) + " is 0x" + std::string(1, hex)
+                    + ", not a decimal digit");
+        }
+    }
+
+    // The magnitude, at most 2^63 for a negative value and 2^63 - 1 for a positive one.
+    const std::uint64_t limit
+        = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (bcd.negative ? 1U : 0U);
+    const auto outOfRange
+        = [&where]() { throw EDatabaseError("Value of field '" + std::string(where.fieldName) + "' is out of range"); };
+    std::uint64_t magnitude = 0;
+    for (std::size_t i = 0; i < integerDigits + 4; ++i) {
+        const std::uint64_t digit = (i < integerDigits + bcd.decimals) ? bcd.digits[i] : 0;
+        if (magnitude > (limit - digit) / 10)
+            outOfRange();
+        magnitude = magnitude * 10 + digit;
+    }
+    if (bcd.decimals >= 5 && bcd.digits[integerDigits + 4] >= 5) {
+        if (magnitude == limit)
+            outOfRange();
+        ++magnitude;
+    }
+
+    std::string text = (bcd.negative && magnitude != 0) ? "-" : "";
+    text += std::to_string(magnitude / 10000);
+    std::uint64_t fraction = magnitude % 10000;
+    if (fraction != 0) {
+        std::string decimals(4, '0');
+        for (std::size_t i = 4; i-- > 0; fraction /= 10)
+            decimals[i] = static_cast<char>('0' + fraction % 10);
+        while (decimals.back() == '0')
+            decimals.pop_back();
+        text += "." + decimals;
+    }
+    return text;
+}
+
+std::string dateText(std::int32_t day)
+{
+    if (day < kFirstDay || day > kLastDay)
+        return outOfRangeDay(integerText(day));
+    return yearMonthDay(day);
+}
+
+std::string timeText(std::int32_t milliseconds, const ValueContext& where)
+{
+    if (milliseconds < 0 || milliseconds >= kMsPerDay)
+        throwDamaged(where, "the time of day is " + integerText(milliseconds) + " ms, not within 0 to 24 hours");
+    return hourMinuteSecond(milliseconds);
+}
+
+std::string timestampText(double milliseconds, const ValueContext& where)
+{
+    if (std::isnan(milliseconds))
+        throwDamaged(where, "the stored timestamp is not a number (NaN)");
+    if (std::isinf(milliseconds))
+        throwDamaged(where, "the stored timestamp is infinite");
+    constexpr double kFirstMs = static_cast<double>(kFirstDay * kMsPerDay);
+    constexpr double kEndMs = static_cast<double>((kLastDay + 1) * kMsPerDay);
+    if (milliseconds < kFirstMs || milliseconds >= kEndMs)
+        return outOfRangeDay(floatText(std::floor(milliseconds / static_cast<double>(kMsPerDay)), where));
+
+    // Within the years 1 to 9999 the milliseconds are below 2^53: whole numbers, or fractions of a
+    // millisecond that the text drops anyway.
+    const auto wholeMs = static_cast<std::int64_t>(std::floor(milliseconds));
+    const auto dayNumber = static_cast<std::int32_t>(wholeMs / kMsPerDay);
+    const std::int64_t msOfDay = wholeMs % kMsPerDay;
+    std::string text = yearMonthDay(dayNumber);
+    if (msOfDay >= 1000) {
+        text.push_back(' ');
+        text += hourMinuteSecond(msOfDay);
+    }
+    return text;
+}
+
+} // namespace kv::valuetext

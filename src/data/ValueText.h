@@ -1,0 +1,55 @@
+#pragma once
+// The texts of field values, fixed here and never taken from the machine's locale: decimal separator ".",
+// short date format "yyyy-mm-dd", long time format "hh:nn:ss" in 24 hours.
+
+#include "paradox/FieldDecode.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kv::valuetext {
+
+// Where a value comes from, for the message of a damaged value.
+struct ValueContext {
+    std::string_view fileName; // "appres.db"
+    std::uint64_t record; // 1-based, in chain order
+    std::string_view fieldName;
+};
+
+// Throws EDatabaseError "<file>: record <n>, field '<name>': damaged value: <what>".
+[[noreturn]] void throwDamaged(const ValueContext& where, std::string_view what);
+
+// Whole numbers: plain decimal, "-" before a negative one.
+std::string integerText(std::int64_t value);
+
+// N and $: rounded to 15 significant digits, trailing zeros dropped; plain form when the rounded value is at
+// least 0.0001 and below 1E15 in magnitude, else "1E-5", "1.5E20", "-2.5E-7". Zero (and minus zero) is "0".
+// Throws EDatabaseError for NaN or an infinity, which no Paradox value can be.
+std::string floatText(double value, const ValueContext& where);
+
+// #: rounded half away from zero to at most four decimals, plain form, trailing zeros dropped. Only the digits
+// up to the fifth decimal are read. Throws EDatabaseError "Value of field '<name>' is out of range" beyond a
+// signed 64-bit count of ten-thousandths, and the damaged-value error for a digit above 9 among those read.
+std::string bcdText(const paradox::BcdDigits& bcd, const ValueContext& where);
+
+// D: day 1 = 1 Jan 0001 (proleptic Gregorian) as "yyyy-mm-dd". A day outside the years 1 to 9999 gives
+// "day <n>" (for example "day -366"), a text that no date parse reads, so it can never become a wrong date.
+std::string dateText(std::int32_t day);
+
+// T: milliseconds since midnight as "hh:nn:ss", the milliseconds dropped. Throws EDatabaseError for a time
+// below 0 or of 24 hours or more.
+std::string timeText(std::int32_t milliseconds, const ValueContext& where);
+
+// @: milliseconds since 1 Jan 0001 00:00, counted from day 1, as "yyyy-mm-dd", followed by " hh:nn:ss" when
+// the time of day (milliseconds dropped) is not midnight. Outside the years 1 to 9999: "day <n>", n the day
+// number, as for dates. Throws EDatabaseError for NaN or an infinity.
+std::string timestampText(double milliseconds, const ValueContext& where);
+
+// L.
+inline std::string_view booleanText(bool value)
+{
+    return value ? "True" : "False";
+}
+
+} // namespace kv::valuetext

@@ -1,0 +1,265 @@
+#include "data/ValueText.h"
+
+#include "base/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace kv::valuetext;
+
+const ValueContext kWhere { "t.db", 7, "F" };
+
+std::string damagedMessage(const std::string& what)
+{
+    return "t.db: record 7, field 'F': damaged value: " + what;
+}
+
+#define EXPECT_THROW_MSG(statement, exceptionType, expected)                                                           \
+    do {                                                                                                               \
+        try {                                                                                                          \
+            statement;                                                                                                 \
+            ADD_FAILURE() << "no exception from " #statement;                                                          \
+        } catch (const exceptionType& e) {                                                                             \
+            EXPECT_EQ(std::string(e.what()), expected);                                                                \
+        }                                                                                                              \
+    } while (false)
+
+TEST(FloatText, RoundsTo15DigitsWithItsPlainAndScientificForms)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 2.5, "2.5" },
+        { 100, "100" },
+        { 0.00001, "1E-5" },
+        { 1.5e20, "1.5E20" },
+        { -2.5e-7, "-2.5E-7" },
+        { 0.0, "0" },
+        { -0.0, "0" },
+        { -42, "-42" },
+        { -1.387, "-1.387" },
+        { 0.1 + 0.2, "0.3" },
+        { 1.0 / 3.0, "0.333333333333333" },
+        { 2.0 / 3.0, "0.666666666666667" },
+        { 12345.678, "12345.678" },
+        { 0.0001, "0.0001" },
+        { 0.00012345, "0.00012345" },
+        { 0.000099999999999999999, "0.0001" }, // rounds up into the plain range
+        { 0.0000999999999999, "9.99999999999E-5" },
+        { 1e14, "100000000000000" },
+        { 999999999999999, "999999999999999" },
+        { 999999999999999.9, "1E15" }, // rounds up out of the plain range
+        { 1e15, "1E15" },
+        { 123456789012345678.0, "1.23456789012346E17" },
+        { -1234567890123456.0, "-1.23456789012346E15" },
+        { 1e-300, "1E-300" },
+        { std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324" },
+        { std::numeric_limits<double>::max(), "1.79769313486232E308" },
+        { 1e100, "1E100" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(floatText(c.value, kWhere), c.text) << "value " << c.value;
+}
+
+TEST(FloatText, NanAndInfinityAreDamagedValues)
+{
+    EXPECT_THROW_MSG(floatText(std::numeric_limits<double>::quiet_NaN(), kWhere), kv::EDatabaseError,
+        damagedMessage("the stored number is not a number (NaN)"));
+    EXPECT_THROW_MSG(floatText(-std::numeric_limits<double>::infinity(), kWhere), kv::EDatabaseError,
+        damagedMessage("the stored number is infinite"));
+}
+
+// Every text parses back to the value rounded to 15 significant digits, in the form its magnitude asks for.
+TEST(FloatText, ParsesBackToTheValueRoundedTo15Digits)
+{
+    std::mt19937_64 random(20260218);
+    std::uniform_real_distribution<double> plainRange(-1e16, 1e16);
+    for (int i = 0; i < 200000; ++i) {
+        // Alternate between any bit pattern (every exponent) and values around the plain range.
+        const double value = (i % 2 == 0) ? std::bit_cast<double>(random())
+                                          : plainRange(random) * std::pow(10.0, -static_cast<double>(i % 24));
+        if (!std::isfinite(value))
+            continue;
+        const std::string text = floatText(value, kWhere);
+
+        double parsed = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
+        ASSERT_EQ(result.ec, std::errc()) << text;
+        ASSERT_EQ(result.ptr, text.data() + text.size()) << text;
+
+        char rounded[40];
+        const auto end = std::to_chars(rounded, rounded + sizeof rounded, value, std::chars_format::scientific, 14);
+        double expected = 0;
+        std::from_chars(rounded, end.ptr, expected);
+        ASSERT_EQ(parsed, expected) << "value " << rounded << " gave " << text;
+
+        const bool plain = std::fabs(parsed) >= 0.0001 && std::fabs(parsed) < 1e15;
+        ASSERT_EQ(text.find('E') == std::string::npos, plain) << text;
+        ASSERT_EQ(text.find('+'), std::string::npos) << text;
+        const std::string mantissa = text.substr(0, text.find('E'));
+        if (mantissa.find('.') != std::string::npos) {
+            ASSERT_NE(mantissa.back(), '0') << text;
+        }
+    }
+}
+
+// A BCD value from its digits as written: "1.23" with 2 decimals fills the last two digit places with 2 and 3
+// and the places before the point from the right; a letter A..F is a nibble above 9.
+kv::paradox::BcdDigits bcd(bool negative, std::uint8_t decimals, std::string_view number)
+{
+    kv::paradox::BcdDigits value { negative, decimals, {} };
+    const std::size_t point = number.find('.');
+    std::string_view integerPart = number.substr(0, point);
+    while (!integerPart.empty() && integerPart.front() == '0')
+        integerPart.remove_prefix(1);
+    const std::string_view fraction = point == std::string_view::npos ? "" : number.substr(point + 1);
+    const auto nibble = [](char c) { return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'A' + 10); };
+    const std::size_t integerDigits = 32 - decimals;
+    for (std::size_t i = 0; i < integerPart.size(); ++i)
+        value.digits[integerDigits - integerPart.size() + i] = nibble(integerPart[i]);
+    for (std::size_t i = 0; i < fraction.size(); ++i)
+        value.digits[integerDigits + i] = nibble(fraction[i]);
+    return value;
+}
+
+TEST(BcdText, RoundsHalfAwayFromZeroToFourDecimals)
+{
+    struct Case {
+        bool negative;
+        std::uint8_t decimals;
+        const char* digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        { false, 2, "1.23", "1.23" },
+        { true, 2, "1.23", "-1.23" },
+        { false, 0, "42", "42" },
+        { false, 0, "0", "0" },
+        { false, 2, "10.50", "10.5" },
+        { false, 32, "0.12299999999999999", "0.123" }, // bcd.db record 1
+        { false, 5, "0.00005", "0.0001" },
+        { true, 5, "0.00005", "-0.0001" },
+        { false, 5, "0.00004", "0" },
+        { true, 5, "0.00004", "0" }, // no "-0"
+        { false, 6, "1.999951", "2" },
+        { true, 4, "7.0001", "-7.0001" },
+        { false, 32, "0.12345FFFFFF", "0.1235" }, // nibbles after the fifth decimal are not read
+        { false, 4, "922337203685477.5807", "922337203685477.5807" },
+        { true, 4, "922337203685477.5808", "-922337203685477.5808" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digits);
+        EXPECT_EQ(bcdText(bcd(c.negative, c.decimals, c.digits), kWhere), c.text);
+    }
+}
+
+TEST(BcdText, BeyondA64BitCountOfTenThousandthsIsOutOfRange)
+{
+    const char* const cases[] = {
+        "922337203685477.5808",
+        "922337203685477.58075", // only the rounding carries it over
+        "99999999999999999999999999999999",
+    };
+    for (const char* digits : cases) {
+        const auto decimals = static_cast<std::uint8_t>(std::string_view(digits).find('.') == std::string_view::npos
+                ? 0
+                : std::string_view(digits).size() - std::string_view(digits).find('.') - 1);
+        EXPECT_THROW_MSG(
+            bcdText(bcd(false, decimals, digits), kWhere), kv::EDatabaseError, "Value of field 'F' is out of range");
+    }
+}
+
+TEST(BcdText, NonDecimalDigitsUpToTheFifthDecimalAreDamaged)
+{
+    EXPECT_THROW_MSG(bcdText(bcd(false, 2, "1A.23"), kWhere), kv::EDatabaseError,
+        damagedMessage("BCD digit 30 is 0xA, not a decimal digit"));
+    EXPECT_THROW_MSG(bcdText(bcd(true, 8, "0.0000F"), kWhere), kv::EDatabaseError,
+        damagedMessage("BCD digit 29 is 0xF, not a decimal digit"));
+    EXPECT_THROW_MSG(bcdText(bcd(false, 33, ""), kWhere), kv::EDatabaseError,
+        damagedMessage("the field declares 33 decimals, at most 32 fit"));
+}
+
+TEST(DateText, DayNumbersBecomeIsoDatesAndOthersAnUnreadableText)
+{
+    struct Case {
+        std::int32_t day;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 1, "0001-01-01" },
+        { 736695, "2018-01-01" }, // date7.db
+        { 729453, "1998-03-05" },
+        { 730179, "2000-02-29" },
+        { 693655, "1900-03-01" },
+        { 3652059, "9999-12-31" },
+        { 3652060, "day 3652060" },
+        { 0, "day 0" },
+        { -366, "day -366" },
+        { std::numeric_limits<std::int32_t>::min(), "day -2147483648" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dateText(c.day), c.text);
+}
+
+TEST(TimeText, MillisecondsOfTheDayWithoutTheirMilliseconds)
+{
+    EXPECT_EQ(timeText(0, kWhere), "00:00:00");
+    EXPECT_EQ(timeText(36000000, kWhere), "10:00:00"); // date7.db
+    EXPECT_EQ(timeText(52245999, kWhere), "14:30:45");
+    EXPECT_EQ(timeText(86399999, kWhere), "23:59:59");
+    EXPECT_THROW_MSG(timeText(86400000, kWhere), kv::EDatabaseError,
+        damagedMessage("the time of day is 86400000 ms, not within 0 to 24 hours"));
+    EXPECT_THROW_MSG(
+        timeText(-1, kWhere), kv::EDatabaseError, damagedMessage("the time of day is -1 ms, not within 0 to 24 hours"));
+}
+
+TEST(TimestampText, DateWithTheTimeOfDayUnlessMidnight)
+{
+    constexpr double kDay = 86400000;
+    struct Case {
+        double ms;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 63716202001000.0, "2020-02-01 01:00:01" }, // timestamp.db record 2
+        { 737456 * kDay, "2020-02-01" },
+        { 737456 * kDay + 999.5, "2020-02-01" }, // the milliseconds are dropped
+        { 729453 * kDay + 52200000, "1998-03-05 14:30:00" },
+        { 737456 * kDay - 1, "2020-01-31 23:59:59" },
+        { kDay, "0001-01-01" },
+        { 3652060 * kDay - 1, "9999-12-31 23:59:59" },
+        { 3652060 * kDay, "day 3652060" },
+        { kDay - 1, "day 0" },
+        { -366 * kDay, "day -366" },
+        { -1e20, "day -1157407407408" },
+        { 1e300, "day 1.15740740740741E292" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(timestampText(c.ms, kWhere), c.text) << c.ms;
+    EXPECT_THROW_MSG(timestampText(std::numeric_limits<double>::quiet_NaN(), kWhere), kv::EDatabaseError,
+        damagedMessage("the stored timestamp is not a number (NaN)"));
+    EXPECT_THROW_MSG(timestampText(std::numeric_limits<double>::infinity(), kWhere), kv::EDatabaseError,
+        damagedMessage("the stored timestamp is infinite"));
+}
+
+TEST(IntegerText, PlainDecimal)
+{
+    EXPECT_EQ(integerText(0), "0");
+    EXPECT_EQ(integerText(-42), "-42");
+    EXPECT_EQ(integerText(-32767), "-32767");
+    EXPECT_EQ(integerText(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+    EXPECT_EQ(booleanText(true), "True");
+    EXPECT_EQ(booleanText(false), "False");
+}
+
+} // namespace
