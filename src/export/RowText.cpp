@@ -106,8 +106,7 @@ void appendHex(std::string& row, std::string_view bytes)
 // The data layer gives the query's result no field of these types (ftUnknown, ftCursor, ftADT, ...).
 [[noreturn]] void throwUnwritableType(TFieldType type)
 {
-    throw EConvertError(
-        "A field of type " + std::to_string(static_cast<int>(type)) + " cannot be written to the script");
+    throw EConvertError("A field of type " + std::string(fieldTypeName(type)) + " cannot be written to the script");
 }
 
 bool isDigit(char c)

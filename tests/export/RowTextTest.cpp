@@ -182,9 +182,9 @@ TEST(RowText, UnreadableValuesRaiseEConvertError)
         { ftDateTime, "1998-03-05 12:00", "'1998-03-05 12:00' is not a valid date and time" },
         { ftDateTime, "1998-03-05 2:00:00 ", "'1998-03-05 2:00:00 ' is not a valid date and time" },
         { ftBoolean, "yes", "'yes' is not a valid boolean value" },
-        { ftCursor, "", "A field of type 22 cannot be written to the script" },
-        { ftUnknown, "1", "A field of type 0 cannot be written to the script" },
-        { ftDataSet, "1", "A field of type 29 cannot be written to the script" },
+        { ftCursor, "", "A field of type ftCursor cannot be written to the script" },
+        { ftUnknown, "1", "A field of type ftUnknown cannot be written to the script" },
+        { ftDataSet, "1", "A field of type ftDataSet cannot be written to the script" },
     };
     for (const BadValueCase& c : cases) {
         std::string row;
