@@ -101,4 +101,8 @@ int replaceFile(const std::string& from, const std::string& to);
 // Removes a file; returns 0 or an input/output code.
 int removeFile(const std::string& path);
 
+// The input/output code for a system error (errno here, GetLastError() on Windows), as every function
+// above reports it.
+int inOutCodeFromSystemError(int error);
+
 } // namespace kv::platform

@@ -12,14 +12,12 @@
 
 namespace kv::platform {
 
-namespace {
-
 // System errors become the codes a Windows run-time library reports for the same failure, so a message
 // reads the same on both systems: the Windows error code where one exists (2 file not found, 3 path not
 // found, 4 too many open files, 5 access denied, 19 write-protected, 32 sharing violation), and the
 // library's own 101 for a disk that is full (ENOSPC, EDQUOT and EFBIG: the write could not complete).
 // An errno without a counterpart is passed on as it is and shows as "I/O error <errno>".
-int inOutCodeFromErrno(int error)
+int inOutCodeFromSystemError(int error)
 {
     switch (error) {
     case ENOENT:
@@ -48,6 +46,8 @@ int inOutCodeFromErrno(int error)
         return error;
     }
 }
+
+namespace {
 
 bool equalIgnoringAsciiCase(const std::string& a, const std::string& b)
 {
@@ -151,12 +151,12 @@ int InputFile::open(const std::string& path)
     close();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return inOutCodeFromErrno(errno);
+        return inOutCodeFromSystemError(errno);
     struct stat info { };
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
-        return inOutCodeFromErrno(error);
+        return inOutCodeFromSystemError(error);
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -219,7 +219,7 @@ int OutputFile::create(const std::string& path, Mode mode)
     if (fd < 0) {
         const int error = errno;
         // Creating a file fails with ENOENT only when its folder is missing: Windows says "path not found".
-        return error == ENOENT ? 3 : inOutCodeFromErrno(error);
+        return error == ENOENT ? 3 : inOutCodeFromSystemError(error);
     }
     m_handle = fd;
     return 0;
@@ -235,7 +235,7 @@ int OutputFile::write(const char* data, std::size_t count)
         if (wrote < 0) {
             if (errno == EINTR)
                 continue;
-            return inOutCodeFromErrno(errno);
+            return inOutCodeFromSystemError(errno);
         }
         if (wrote == 0)
             return 101;
@@ -252,9 +252,9 @@ int OutputFile::close()
     m_handle = -1;
     int result = 0;
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        result = inOutCodeFromErrno(errno); // EINVAL/EROFS: a device such as /dev/null that cannot sync
+        result = inOutCodeFromSystemError(errno); // EINVAL/EROFS: a device such as /dev/null that cannot sync
     if (::close(fd) != 0 && result == 0)
-        result = inOutCodeFromErrno(errno);
+        result = inOutCodeFromSystemError(errno);
     return result;
 }
 
@@ -266,14 +266,14 @@ bool OutputFile::isOpen() const
 int replaceFile(const std::string& from, const std::string& to)
 {
     if (::rename(from.c_str(), to.c_str()) != 0)
-        return inOutCodeFromErrno(errno);
+        return inOutCodeFromSystemError(errno);
     return 0;
 }
 
 int removeFile(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0)
-        return inOutCodeFromErrno(errno);
+        return inOutCodeFromSystemError(errno);
     return 0;
 }
 

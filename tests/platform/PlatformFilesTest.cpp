@@ -1,0 +1,243 @@
+// The platform layer's file operations, on every system: the same behaviour and the same input/output
+// codes wherever the system allows, with the system's own code where Windows and POSIX differ.
+
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace kv::platform {
+namespace {
+
+#ifdef _WIN32
+constexpr int kFileExistsCode = 80; // ERROR_FILE_EXISTS, passed on as a Windows run-time library does
+const char* const kExecutableName = "kv_tests.exe";
+#else
+constexpr int kFileExistsCode = 5;
+const char* const kExecutableName = "kv_tests";
+#endif
+
+std::string readWhole(const std::string& path)
+{
+    InputFile file;
+    if (file.open(path) != 0)
+        return "<cannot open>";
+    std::string text(static_cast<std::size_t>(file.size()), '\0');
+    if (file.readAt(0, text.data(), text.size()) != static_cast<std::int64_t>(text.size()))
+        return "<cannot read>";
+    return text;
+}
+
+int writeWhole(
+    const std::string& path, const std::string& text, OutputFile::Mode mode = OutputFile::Mode::CreateOrTruncate)
+{
+    OutputFile file;
+    if (const int code = file.create(path, mode))
+        return code;
+    if (const int code = file.write(text.data(), text.size()))
+        return code;
+    return file.close();
+}
+
+TEST(PlatformPaths, KindsOfPathsAndCreatingFolders)
+{
+    const test::TempFolder temp;
+    const std::string folder = joinPath(temp.path(), "made");
+    const std::string file = joinPath(temp.path(), "file.db");
+    ASSERT_EQ(writeWhole(file, "x"), 0);
+
+    EXPECT_EQ(pathKind(folder), PathKind::Missing);
+    EXPECT_TRUE(createDirectory(folder));
+    EXPECT_EQ(pathKind(folder), PathKind::Directory);
+    EXPECT_FALSE(createDirectory(folder)) << "a folder that exists is not created again";
+    EXPECT_FALSE(createDirectory(joinPath(joinPath(temp.path(), "no-parent"), "child")));
+    EXPECT_FALSE(createDirectory(file)) << "a file is in the way";
+    EXPECT_EQ(pathKind(file), PathKind::File);
+    EXPECT_EQ(pathKind(""), PathKind::Missing);
+}
+
+TEST(PlatformPaths, JoinPutsOneSeparatorBetween)
+{
+    const std::string sep(1, kPathSeparator);
+    EXPECT_EQ(joinPath("folder", "name"), "folder" + sep + "name");
+    EXPECT_EQ(joinPath("folder" + sep, "name"), "folder" + sep + "name");
+    EXPECT_EQ(joinPath("", "name"), "name");
+#ifdef _WIN32
+    EXPECT_EQ(joinPath("C:/data/", "appacc.db"), "C:/data/appacc.db") << "Windows also takes / as a separator";
+    EXPECT_EQ(joinPath("\\\\server\\share", "appacc.db"), "\\\\server\\share\\appacc.db");
+#endif
+}
+
+TEST(PlatformPaths, ExecutablePathNamesThisProgram)
+{
+    const std::string path = executablePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(pathKind(path), PathKind::File) << path;
+    const std::string name = kExecutableName;
+    ASSERT_GT(path.size(), name.size()) << path;
+    EXPECT_EQ(path.substr(path.size() - name.size() - 1), kPathSeparator + name) << path;
+}
+
+TEST(PlatformFind, MatchesWithoutRegardToCaseAndGivesStoredNamesAndKinds)
+{
+    const test::TempFolder temp;
+    ASSERT_EQ(writeWhole(joinPath(temp.path(), "APPACC.DB"), "x"), 0);
+    ASSERT_EQ(writeWhole(joinPath(temp.path(), "AppItems.Db"), "x"), 0);
+    ASSERT_TRUE(createDirectory(joinPath(temp.path(), "appres.db")));
+    ASSERT_EQ(writeWhole(joinPath(temp.path(), "appres.db.bak"), "x"), 0);
+
+    struct Case {
+        const char* asked;
+        const char* stored; // nullptr: nothing matches
+        PathKind kind;
+    };
+    const Case cases[] = {
+        { "appacc.db", "APPACC.DB", PathKind::File }, { "APPITEMS.DB", "AppItems.Db", PathKind::File },
+        { "appres.db", "appres.db", PathKind::Directory }, // a folder named like a table file
+        { "approoms.db", nullptr, PathKind::Missing }, { "appacc", nullptr, PathKind::Missing },
+        { "*", nullptr, PathKind::Missing }, // no wildcards
+    };
+    for (const auto& c : cases) {
+        const auto found = findIgnoringCase(temp.path(), c.asked);
+        if (c.stored == nullptr) {
+            EXPECT_TRUE(found.empty()) << c.asked;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.asked;
+        EXPECT_EQ(found[0].name, c.stored);
+        EXPECT_EQ(found[0].kind, c.kind) << c.asked;
+    }
+    EXPECT_TRUE(findIgnoringCase(joinPath(temp.path(), "missing"), "appacc.db").empty());
+}
+
+TEST(PlatformFind, NonAsciiNamesRoundTrip)
+{
+    const test::TempFolder temp;
+    const std::string name = "Z\xC3\xBCrich \xE2\x82\xAC.db"; // "Zürich €.db" in UTF-8
+    ASSERT_EQ(writeWhole(joinPath(temp.path(), name), "abc"), 0);
+    const auto found = findIgnoringCase(temp.path(), "z\xC3\xBCRICH \xE2\x82\xAC.DB");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, name);
+    EXPECT_EQ(readWhole(joinPath(temp.path(), found[0].name)), "abc");
+}
+
+TEST(PlatformInput, ReadsAtOffsetsAndStopsAtTheEnd)
+{
+    const test::TempFolder temp;
+    const std::string path = joinPath(temp.path(), "table.db");
+    ASSERT_EQ(writeWhole(path, "0123456789"), 0);
+
+    InputFile file;
+    ASSERT_EQ(file.open(path), 0);
+    EXPECT_TRUE(file.isOpen());
+    EXPECT_EQ(file.size(), 10u);
+    char buffer[8] = {};
+    EXPECT_EQ(file.readAt(3, buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "3456");
+    EXPECT_EQ(file.readAt(7, buffer, 8), 3) << "fewer bytes only at the end";
+    EXPECT_EQ(std::string(buffer, 3), "789");
+    EXPECT_EQ(file.readAt(10, buffer, 8), 0);
+    EXPECT_EQ(file.readAt(1000, buffer, 8), 0);
+
+    InputFile moved(std::move(file));
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(moved.readAt(0, buffer, 2), 2);
+    moved.close();
+    EXPECT_FALSE(moved.isOpen());
+    EXPECT_EQ(moved.readAt(0, buffer, 2), -1);
+}
+
+TEST(PlatformInput, OpeningFailuresGiveTheirCodes)
+{
+    const test::TempFolder temp;
+    InputFile file;
+    EXPECT_EQ(file.open(joinPath(temp.path(), "missing.db")), 2);
+    EXPECT_EQ(file.open(temp.path()), 5) << "a folder is not a table file";
+    EXPECT_FALSE(file.isOpen());
+}
+
+TEST(PlatformOutput, CreatesEmptiesWritesAndCloses)
+{
+    const test::TempFolder temp;
+    const std::string path = joinPath(temp.path(), "KelvatropeV4Data.sql");
+    ASSERT_EQ(writeWhole(path, "an earlier, longer script\r\n"), 0);
+    ASSERT_EQ(writeWhole(path, "USE[KELVATROPEDB]\r\n"), 0);
+    EXPECT_EQ(readWhole(path), "USE[KELVATROPEDB]\r\n") << "bytes as written, CR LF kept, the old text gone";
+
+    OutputFile file;
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.write("x", 1), 103);
+    EXPECT_EQ(file.close(), 103);
+    ASSERT_EQ(file.create(path, OutputFile::Mode::CreateOrTruncate), 0);
+    EXPECT_EQ(file.create(path, OutputFile::Mode::CreateOrTruncate), 4) << "one file at a time";
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(readWhole(path), "");
+}
+
+TEST(PlatformOutput, CreatingFailuresGiveTheirCodes)
+{
+    const test::TempFolder temp;
+    const std::string existing = joinPath(temp.path(), "existing.tmp");
+    ASSERT_EQ(writeWhole(existing, "kept"), 0);
+
+    struct Case {
+        std::string path;
+        OutputFile::Mode mode;
+        int code;
+    };
+    const Case cases[] = {
+        { existing, OutputFile::Mode::CreateNew, kFileExistsCode },
+        { joinPath(joinPath(temp.path(), "missing"), "out.sql"), OutputFile::Mode::CreateOrTruncate, 3 },
+        { temp.path(), OutputFile::Mode::CreateOrTruncate, 5 },
+    };
+    for (const auto& c : cases) {
+        OutputFile file;
+        EXPECT_EQ(file.create(c.path, c.mode), c.code) << c.path;
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(readWhole(existing), "kept");
+}
+
+TEST(PlatformReplace, PutsTheNewFileInPlaceOfTheOld)
+{
+    const test::TempFolder temp;
+    const std::string script = joinPath(temp.path(), "KelvatropeV4Data.sql");
+    const std::string written = joinPath(temp.path(), "KelvatropeV4Data.sql.tmp");
+    ASSERT_EQ(writeWhole(written, "first"), 0);
+    ASSERT_EQ(replaceFile(written, script), 0) << "no earlier script";
+    ASSERT_EQ(writeWhole(written, "second"), 0);
+    ASSERT_EQ(replaceFile(written, script), 0) << "over an earlier script";
+    EXPECT_EQ(readWhole(script), "second");
+    EXPECT_EQ(pathKind(written), PathKind::Missing);
+
+    EXPECT_EQ(replaceFile(written, script), 2) << "nothing to put in place";
+    EXPECT_EQ(readWhole(script), "second");
+    EXPECT_EQ(removeFile(script), 0);
+    EXPECT_EQ(pathKind(script), PathKind::Missing);
+    EXPECT_EQ(removeFile(script), 2);
+}
+
+TEST(PlatformErrors, SystemErrorsBecomeTheRunTimeLibrarysCodes)
+{
+    struct Case {
+        int system;
+        int code;
+    };
+#ifdef _WIN32
+    // Windows' own codes pass through; both kinds of full disk become 101.
+    const Case cases[] = { { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 5 }, { 19, 19 }, { 32, 32 }, { 80, 80 }, { 112, 101 },
+        { 39, 101 }, { 1117, 1117 } };
+#else
+    const Case cases[] = { { ENOENT, 2 }, { ENOTDIR, 3 }, { EMFILE, 4 }, { EACCES, 5 }, { EROFS, 19 }, { EBUSY, 32 },
+        { ENOSPC, 101 }, { EDQUOT, 101 }, { EFBIG, 101 }, { EIO, EIO } };
+#endif
+    for (const auto& c : cases)
+        EXPECT_EQ(inOutCodeFromSystemError(c.system), c.code) << c.system;
+}
+
+} // namespace
+} // namespace kv::platform

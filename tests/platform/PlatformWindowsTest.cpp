@@ -1,0 +1,154 @@
+// What only Windows has: files that another program holds open with a share mode that shuts us out, the
+// share mode of the script while we write it, and paths in UTF-16 underneath.
+
+#ifdef _WIN32
+
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+namespace kv::platform {
+namespace {
+
+std::wstring wide(const std::string& utf8)
+{
+    std::wstring text(utf8.size(), L'\0');
+    const int length = ::MultiByteToWideChar(
+        CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+// A handle another program holds on a file, closed at the end of the scope.
+class HeldFile {
+public:
+    HeldFile(const std::string& path, DWORD access, DWORD share)
+        : m_handle(
+            ::CreateFileW(wide(path).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+        , m_error(m_handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0)
+    {
+    }
+    ~HeldFile()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(m_handle);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    DWORD error() const { return m_error; }
+
+private:
+    HANDLE m_handle;
+    DWORD m_error;
+};
+
+std::string readWhole(const std::string& path)
+{
+    InputFile file;
+    if (file.open(path) != 0)
+        return "<cannot open>";
+    std::string text(static_cast<std::size_t>(file.size()), '\0');
+    file.readAt(0, text.data(), text.size());
+    return text;
+}
+
+int writeWhole(const std::string& path, const std::string& text, OutputFile::Mode mode)
+{
+    OutputFile file;
+    if (const int code = file.create(path, mode))
+        return code;
+    if (const int code = file.write(text.data(), text.size()))
+        return code;
+    return file.close();
+}
+
+TEST(PlatformWindows, ExecutablePathIsAFullWindowsPath)
+{
+    const std::string path = executablePath();
+    ASSERT_GE(path.size(), 3u);
+    const bool onDrive = path[1] == ':' && path[2] == '\\';
+    const bool onShare = path.compare(0, 2, "\\\\") == 0;
+    EXPECT_TRUE(onDrive || onShare) << path;
+    EXPECT_EQ(path.find('/'), std::string::npos) << path;
+}
+
+TEST(PlatformWindows, ScriptHeldOpenByAnotherProgramIsLeftIntact)
+{
+    const test::TempFolder temp;
+    const std::string script = joinPath(temp.path(), "KelvatropeV4Data.sql");
+    const std::string written = joinPath(temp.path(), "KelvatropeV4Data.sql.tmp");
+    ASSERT_EQ(writeWhole(script, "the earlier script\r\n", OutputFile::Mode::CreateOrTruncate), 0);
+    ASSERT_EQ(writeWhole(written, "the new script\r\n", OutputFile::Mode::CreateNew), 0);
+    {
+        const HeldFile held(script, GENERIC_READ | GENERIC_WRITE, 0);
+        ASSERT_TRUE(held.isOpen()) << held.error();
+
+        const int replaced = replaceFile(written, script);
+        EXPECT_TRUE(replaced == 5 || replaced == 32) << "access denied or sharing violation, got " << replaced;
+        OutputFile emptied;
+        EXPECT_EQ(emptied.create(script, OutputFile::Mode::CreateOrTruncate), 32);
+        InputFile read;
+        EXPECT_EQ(read.open(script), 32);
+        EXPECT_EQ(removeFile(script), 32);
+    }
+    EXPECT_EQ(readWhole(script), "the earlier script\r\n");
+    EXPECT_EQ(readWhole(written), "the new script\r\n");
+    EXPECT_EQ(replaceFile(written, script), 0) << "once it is let go";
+    EXPECT_EQ(readWhole(script), "the new script\r\n");
+}
+
+TEST(PlatformWindows, OthersMayReadTheScriptWhileItIsWrittenButNotWriteIt)
+{
+    const test::TempFolder temp;
+    const std::string script = joinPath(temp.path(), "KelvatropeV4Data.sql");
+    OutputFile file;
+    ASSERT_EQ(file.create(script, OutputFile::Mode::CreateNew), 0);
+    {
+        const HeldFile reader(script, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        EXPECT_TRUE(reader.isOpen()) << reader.error();
+        const HeldFile writer(script, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        EXPECT_FALSE(writer.isOpen());
+        EXPECT_EQ(writer.error(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+    EXPECT_EQ(file.close(), 0);
+}
+
+TEST(PlatformWindows, TablesHeldOpenForWritingByTheirProgramCanStillBeRead)
+{
+    const test::TempFolder temp;
+    const std::string table = joinPath(temp.path(), "APPACC.DB");
+    ASSERT_EQ(writeWhole(table, "table", OutputFile::Mode::CreateNew), 0);
+    const HeldFile paradox(table, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(paradox.isOpen()) << paradox.error();
+    EXPECT_EQ(readWhole(table), "table");
+}
+
+TEST(PlatformWindows, Utf8PathsNameTheFilesWindowsStoresInUtf16)
+{
+    const test::TempFolder temp;
+    const std::string name = "\xD0\x9A\xD0\xB5\xD0\xBB\xD1\x8C\xD0\xB2.db"; // Cyrillic, beyond any one ANSI page
+    ASSERT_EQ(writeWhole(joinPath(temp.path(), name), "x", OutputFile::Mode::CreateNew), 0);
+    const std::wstring stored = wide(temp.path()) + L"\\\x041A\x0435\x043B\x044C\x0432.db";
+    EXPECT_NE(::GetFileAttributesW(stored.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(pathKind(joinPath(temp.path(), name)), PathKind::File);
+    EXPECT_EQ(pathKind(joinPath(temp.path(), "\xFF\xFE.db")), PathKind::Missing) << "not UTF-8";
+    OutputFile file;
+    EXPECT_EQ(file.create(joinPath(temp.path(), "\xFF\xFE.db"), OutputFile::Mode::CreateNew), 3);
+}
+
+} // namespace
+} // namespace kv::platform
+
+#endif // _WIN32
