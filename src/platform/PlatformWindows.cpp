@@ -25,12 +25,17 @@ int inOutCodeFromSystemError(int error)
 {
     // As a Windows run-time library reports a failed file operation: the system's error code as it is
     // (2 file not found, 3 path not found, 4 too many open files, 5 access denied, 19 write-protected,
-    // 32 sharing violation, 80 file exists...), except for a full disk, which the library reports as its
-    // own 101 "Disk full" whether the system said ERROR_DISK_FULL (112) or ERROR_HANDLE_DISK_FULL (39).
+    // 32 sharing violation, 123 a name Windows does not allow...), except for a full disk, which the
+    // library reports as its own 101 "Disk full" whether the system said ERROR_DISK_FULL (112) or
+    // ERROR_HANDLE_DISK_FULL (39). The library never creates a file only when it is new, so it has no
+    // code for "the file exists" (80, 183): that is 5 "File access denied", as on the POSIX side.
     switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return 101;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return 5;
     default:
         return error;
     }

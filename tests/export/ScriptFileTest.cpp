@@ -3,6 +3,8 @@
 
 #include "export/ScriptFile.h"
 #include "base/Exceptions.h"
+#include "platform/Platform.h"
+#include "support/Wine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 using namespace kv;
 namespace fs = std::filesystem;
@@ -25,7 +29,7 @@ protected:
     void SetUp() override
     {
         m_folder = fs::temp_directory_path()
-            / ("kv-scriptfile-" + std::to_string(::getpid()) + "-"
+            / ("kv-scriptfile-" + std::to_string(platform::processId()) + "-"
                 + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
@@ -34,6 +38,9 @@ protected:
     {
         std::error_code ignored;
         fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+        // Windows removes no read-only file.
+        for (const auto& entry : fs::recursive_directory_iterator(m_folder, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(m_folder, ignored);
     }
     std::string path(const std::string& name) const { return (m_folder / name).string(); }
@@ -125,19 +132,25 @@ TEST_F(ScriptFileTest, CreateFailsInAMissingFolder)
 
 TEST_F(ScriptFileTest, CreateFailsOnAReadOnlyFileAndInAReadOnlyFolder)
 {
+#ifdef _WIN32
+    if (test::runningUnderWineAsRoot())
+        GTEST_SKIP() << "running under Wine as root, which may write read-only files";
+#else
     if (::geteuid() == 0)
         GTEST_SKIP() << "running as root, which may write read-only files and folders";
+#endif
     std::ofstream(path("script.sql"), std::ios::binary) << "kept";
     fs::permissions(path("script.sql"), fs::perms::owner_read);
     ScriptFile file;
     EXPECT_EQ(
         inOutErrorOf([&] { file.create(path("script.sql")); }), std::make_pair(5, std::string("File access denied")));
     EXPECT_EQ(contentsOf(path("script.sql")), "kept");
-
+#ifndef _WIN32 // a Windows folder's read-only attribute does not keep files from being made in it
     fs::create_directory(m_folder / "locked");
     fs::permissions(m_folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(inOutErrorOf([&] { file.create(path("locked/script.sql"), ScriptFile::Mode::CreateNew); }),
         std::make_pair(5, std::string("File access denied")));
+#endif
 }
 
 TEST_F(ScriptFileTest, AFullDeviceIsDiskFull)
@@ -170,6 +183,7 @@ TEST_F(ScriptFileTest, AFullDeviceIsDiskFull)
     }
 }
 
+#ifndef _WIN32
 // A real file on a disk that fills: the file size limit makes the kernel refuse the write beyond it as it
 // does on a full disk (EFBIG, the same code 101). Runs in a child process, which alone has the limit.
 TEST_F(ScriptFileTest, AFileThatCannotGrowHoldsTheLinesThatFitAndTheErrorStays)
@@ -210,6 +224,7 @@ TEST_F(ScriptFileTest, AFileThatCannotGrowHoldsTheLinesThatFitAndTheErrorStays)
     };
     EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
+#endif
 
 TEST_F(ScriptFileTest, OperationsOnAClosedFileRaiseFileNotOpen)
 {

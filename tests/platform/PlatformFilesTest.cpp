@@ -14,10 +14,8 @@ namespace kv::platform {
 namespace {
 
 #ifdef _WIN32
-constexpr int kFileExistsCode = 80; // ERROR_FILE_EXISTS, passed on as a Windows run-time library does
 const char* const kExecutableName = "kv_tests.exe";
 #else
-constexpr int kFileExistsCode = 5;
 const char* const kExecutableName = "kv_tests";
 #endif
 
@@ -190,7 +188,7 @@ TEST(PlatformOutput, CreatingFailuresGiveTheirCodes)
         int code;
     };
     const Case cases[] = {
-        { existing, OutputFile::Mode::CreateNew, kFileExistsCode },
+        { existing, OutputFile::Mode::CreateNew, 5 },
         { joinPath(joinPath(temp.path(), "missing"), "out.sql"), OutputFile::Mode::CreateOrTruncate, 3 },
         { temp.path(), OutputFile::Mode::CreateOrTruncate, 5 },
     };
@@ -229,8 +227,8 @@ TEST(PlatformErrors, SystemErrorsBecomeTheRunTimeLibrarysCodes)
     };
 #ifdef _WIN32
     // Windows' own codes pass through; both kinds of full disk become 101.
-    const Case cases[] = { { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 5 }, { 19, 19 }, { 32, 32 }, { 80, 80 }, { 112, 101 },
-        { 39, 101 }, { 1117, 1117 } };
+    const Case cases[] = { { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 5 }, { 19, 19 }, { 32, 32 }, { 80, 5 }, { 183, 5 },
+        { 112, 101 }, { 39, 101 }, { 1117, 1117 } };
 #else
     const Case cases[] = { { ENOENT, 2 }, { ENOTDIR, 3 }, { EMFILE, 4 }, { EACCES, 5 }, { EROFS, 19 }, { EBUSY, 32 },
         { ENOSPC, 101 }, { EDQUOT, 101 }, { EFBIG, 101 }, { EIO, EIO } };
