@@ -1,0 +1,17 @@
+#pragma once
+// What the program sets on its application object before the window is created.
+
+#include <QString>
+
+class QApplication;
+
+namespace kv {
+
+// The application title: the taskbar text and the caption of both message boxes. The window's own caption
+// differs ("Kelvatrope V4 data export").
+inline const QString kApplicationTitle = QStringLiteral("Kelvatrope Convert Data V4 to V5");
+
+// Sets the title and the bed icon that the application and its window show. Call before creating TMain.
+void setUpApplication(QApplication& application);
+
+} // namespace kv

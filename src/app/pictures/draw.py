@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Draws the window's two pictures and writes them as XPM files beside this script.
+
+bed.xpm      32 x 32, 16-colour palette: the icon of the application and its window, a bed seen from the
+             side (yellow frame, white pillow, red cover) on a dark blue ground.
+convert.xpm  16 x 16: the export button's picture, a teal box with a grey plug at its left and a red curved
+             arrow running from a small yellow-green ball in the top left corner down into the box. Its white
+             ground is written as the transparent colour, so the button face shows through.
+
+Run it again after changing a drawing: python3 draw.py
+"""
+
+import pathlib
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+# The 16 colours of the classic VGA palette; both pictures keep to them.
+PALETTE = {
+    "black": "#000000", "maroon": "#800000", "green": "#008000", "olive": "#808000",
+    "navy": "#000080", "purple": "#800080", "teal": "#008080", "silver": "#C0C0C0",
+    "grey": "#808080", "red": "#FF0000", "lime": "#00FF00", "yellow": "#FFFF00",
+    "blue": "#0000FF", "fuchsia": "#FF00FF", "aqua": "#00FFFF", "white": "#FFFFFF",
+}
+# The button's picture is in 24-bit colour and may use more.
+PALETTE.update({"yellowgreen": "#A8D820", "darkyellowgreen": "#6C8C10"})
+
+
+class Canvas:
+    def __init__(self, width, height, ground):
+        self.width, self.height = width, height
+        self.pixels = [[ground] * width for _ in range(height)]
+
+    def put(self, x, y, colour):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            self.pixels[y][x] = colour
+
+    def rect(self, x0, y0, x1, y1, colour):
+        """Fills the rectangle with corners (x0, y0) and (x1, y1), both included."""
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.put(x, y, colour)
+
+    def ellipse(self, x0, y0, x1, y1, colour):
+        cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+        rx, ry = (x1 - x0 + 1) / 2, (y1 - y0 + 1) / 2
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                if ((x + 0.5 - cx - 0.5) / rx) ** 2 + ((y + 0.5 - cy - 0.5) / ry) ** 2 <= 1.0:
+                    self.put(x, y, colour)
+
+    def points(self, coords, colour):
+        for x, y in coords:
+            self.put(x, y, colour)
+
+    def xpm(self, name, transparent=None):
+        colours = sorted({c for row in self.pixels for c in row})
+        keys = "abcdefghijklmnop"
+        key = {c: keys[i] for i, c in enumerate(colours)}
+        lines = [f'"{self.width} {self.height} {len(colours)} 1",']
+        for c in colours:
+            value = "None" if c == transparent else PALETTE[c]
+            lines.append(f'"{key[c]} c {value}",')
+        rows = ['"' + "".join(key[c] for c in row) + '"' for row in self.pixels]
+        lines += [r + "," for r in rows[:-1]] + [rows[-1]]
+        return f"/* XPM */\n/* Drawn by draw.py; do not edit by hand. */\nstatic const char* {name}[] = {{\n" + \
+            "\n".join(lines) + "\n};\n"
+
+
+def bed():
+    c = Canvas(32, 32, "navy")
+    # Headboard (tall, on the left) and footboard (lower, on the right), with shaded inner edges.
+    c.rect(3, 7, 6, 27, "yellow")
+    c.rect(4, 6, 5, 6, "yellow")
+    c.rect(6, 8, 6, 27, "olive")
+    c.rect(25, 13, 28, 27, "yellow")
+    c.rect(26, 12, 27, 12, "yellow")
+    c.rect(25, 14, 25, 27, "olive")
+    # The side rail joining them, and the floor shadow under the legs.
+    c.rect(7, 22, 24, 24, "yellow")
+    c.rect(7, 24, 24, 24, "olive")
+    # Mattress under a red cover that hangs over the rail, with a darker fold.
+    c.rect(7, 16, 24, 21, "red")
+    c.rect(12, 15, 24, 15, "red")
+    c.rect(7, 21, 24, 21, "maroon")
+    c.rect(13, 17, 23, 17, "maroon")
+    # The pillow against the headboard.
+    c.ellipse(7, 11, 14, 16, "white")
+    c.rect(9, 16, 13, 16, "silver")
+    c.points([(14, 14), (14, 15)], "silver")
+    return c
+
+
+def convert_picture():
+    c = Canvas(16, 16, "white")
+    # The box: a front face, a lighter top and a darker side for depth, outlined.
+    c.rect(7, 8, 14, 15, "teal")
+    c.rect(8, 7, 15, 7, "aqua")
+    c.rect(15, 7, 15, 14, "black")
+    c.rect(7, 15, 14, 15, "black")
+    c.rect(6, 8, 6, 15, "black")
+    # The plug at its left side: a grey body with two prongs pointing away from the box.
+    c.rect(3, 10, 5, 13, "grey")
+    c.points([(3, 10), (3, 13)], "silver")
+    c.rect(0, 10, 2, 10, "silver")
+    c.rect(0, 13, 2, 13, "silver")
+    # The small yellow-green ball in the top left corner.
+    c.rect(1, 0, 2, 3, "yellowgreen")
+    c.rect(0, 1, 3, 2, "yellowgreen")
+    c.points([(1, 3), (2, 3), (3, 2)], "darkyellowgreen")
+    # The red arrow: from the ball across the top, curving down into the box, its head pointing down.
+    c.points([(4, 1), (5, 1), (6, 1), (7, 1), (8, 2), (9, 2), (10, 3), (10, 4), (11, 5)], "red")
+    c.points([(4, 2), (5, 2), (6, 2), (7, 2), (8, 3), (9, 3), (9, 4), (10, 5)], "red")
+    c.points([(8, 6), (9, 6), (10, 6), (11, 6), (12, 6), (9, 7), (10, 7), (11, 7), (10, 8)], "red")
+    return c
+
+
+def main():
+    (HERE / "bed.xpm").write_text(bed().xpm("bed_xpm"))
+    (HERE / "convert.xpm").write_text(convert_picture().xpm("convert_xpm", transparent="white"))
+
+
+if __name__ == "__main__":
+    main()
