@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, from Debian packages only. Run as root (or with sudo).
+# Installs what the build and the tests need, from Debian packages only (mingw-w64 and Wine for the
+# Windows executables and their tests). Run as root (or with sudo).
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -11,4 +12,5 @@ $SUDO apt-get install -y --no-install-recommends \
     googletest libgtest-dev libbenchmark-dev \
     libcli11-dev nlohmann-json3-dev \
     qt6-base-dev \
-    xvfb xauth
+    xvfb xauth \
+    g++-mingw-w64-x86-64-posix wine wine64

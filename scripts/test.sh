@@ -5,3 +5,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 cmake --workflow --preset dev
+# The Windows executables, built with mingw-w64 and tested under Wine, where both are installed.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+    bash scripts/test-windows.sh
+else
+    echo "mingw-w64 or Wine is not installed: the Windows build and its tests are skipped"
+fi

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Builds the Windows executables (the windows preset: Debian's mingw-w64) and runs their tests under Wine:
+# the core's test binary, then the command-line program kelvatrope.exe on every golden export folder
+# (the script byte for byte, CR LF included; a folder that must fail: exit 1 and no script), then the
+# cases only Windows has: a drive root, upper-case file names, a folder named like a table file, a script
+# held open by another program, a full disk.
+# Needs g++-mingw-w64-x86-64-posix and wine (scripts/install-deps.sh installs them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+build=$top/build/windows
+
+# A prefix of our own in the build folder, 64-bit, quiet, without the Mono and Gecko installers.
+export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+cmake --preset windows
+cmake --build --preset windows -j2
+ctest --preset windows
+
+exe=$build/src/cli/kelvatrope.exe
+holder=$build/tests/windows/kv_hold_file.exe
+if [ ! -f "$exe" ]; then
+    echo "kelvatrope.exe was not built (no command-line sources yet): the Windows export checks are skipped"
+    exit 0
+fi
+fixtures=$(sed -n 's/^KV_FIXTURES_DIR:PATH=//p' "$build/CMakeCache.txt")
+if [ ! -d "$fixtures/exports" ]; then
+    echo "no fixture folder at '$fixtures': the Windows export checks are skipped"
+    exit 0
+fi
+
+work=$build/checks
+rm -rf "$work"
+mkdir -p "$work"
+passed=0
+failed=0
+
+# The Windows path of a path on this machine: Wine's drive Z: is the root folder.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+pass() { passed=$((passed + 1)); }
+fail() {
+    failed=$((failed + 1))
+    echo "FAILED (Windows): $1" >&2
+    [ -f "$2" ] && sed 's/^/    /' "$2" >&2
+    return 0
+}
+
+# Runs kelvatrope.exe under Wine with the rest of the arguments; its stderr goes to $1, its exit code to $rc.
+run() {
+    local log=$1
+    shift
+    rc=0
+    wine "$exe" "$@" >"$log" 2>&1 </dev/null || rc=$?
+}
+
+# No script and no temporary file beside it.
+nothing_written() {
+    local folder=$1
+    [ -z "$(find "$folder" -maxdepth 1 -iname 'KelvatropeV4Data*' -print -quit)" ]
+}
+
+# 1. Every golden folder, from a copy of its V4SourceFiles.
+for set_dir in "$fixtures"/exports/*/; do
+    name=$(basename "$set_dir")
+    case_dir=$work/golden/$name
+    mkdir -p "$case_dir/out"
+    cp -r "$set_dir/V4SourceFiles" "$case_dir/V4SourceFiles"
+    script=$case_dir/out/KelvatropeV4Data.sql
+    run "$case_dir/log" export --source "$(winpath "$case_dir/V4SourceFiles")" --output "$(winpath "$script")"
+    if [ -f "$set_dir/expected/KelvatropeV4Data.sql" ]; then
+        if [ "$rc" -eq 0 ] && cmp -s "$script" "$set_dir/expected/KelvatropeV4Data.sql"; then
+            pass
+        else
+            fail "$name: exit $rc, or the script differs from expected/KelvatropeV4Data.sql" "$case_dir/log"
+        fi
+    elif [ -f "$set_dir/expected/FAIL.txt" ]; then
+        if [ "$rc" -eq 1 ] && nothing_written "$case_dir/out"; then
+            pass
+        else
+            fail "$name: must fail with exit 1 and no script; exit $rc" "$case_dir/log"
+        fi
+    fi
+done
+
+good=$fixtures/exports/blobs # upper-case file names: APPACC.DB satisfies appacc.db
+expected=$good/expected/KelvatropeV4Data.sql
+
+# 2. The program in a drive's root, run there without options: D:\V4SourceFiles in, D:\KelvatropeV4Data.sql
+# out, and nothing doubled at the root's backslash.
+root=$work/drive-root
+mkdir -p "$root"
+cp "$exe" "$root/kelvatrope.exe"
+cp -r "$good/V4SourceFiles" "$root/V4SourceFiles"
+wine cmd /c exit >/dev/null 2>&1 || true # the prefix exists before its drive list is changed
+rm -f "$WINEPREFIX/dosdevices/d:"
+ln -s "$root" "$WINEPREFIX/dosdevices/d:"
+rc=0
+wine cmd /c 'cd /d D:\ && D:\kelvatrope.exe export' >"$work/drive-root.log" 2>&1 </dev/null || rc=$?
+if [ "$rc" -eq 0 ] && cmp -s "$root/KelvatropeV4Data.sql" "$expected"; then
+    pass
+else
+    fail "a drive root (D:\\kelvatrope.exe, D:\\V4SourceFiles): exit $rc, or the script differs" "$work/drive-root.log"
+fi
+rm -f "$WINEPREFIX/dosdevices/d:"
+
+# 3. A folder named like a table file does not count as the file: exit 1, the file named, no script.
+case_dir=$work/folder-named-like-a-table
+mkdir -p "$case_dir/out"
+cp -r "$fixtures/exports/scalar-types/V4SourceFiles" "$case_dir/V4SourceFiles"
+rm "$case_dir/V4SourceFiles/appres.db"
+mkdir "$case_dir/V4SourceFiles/appres.db"
+run "$case_dir/log" export --source "$(winpath "$case_dir/V4SourceFiles")" \
+    --output "$(winpath "$case_dir/out/KelvatropeV4Data.sql")"
+if [ "$rc" -eq 1 ] && grep -q 'appres\.db' "$case_dir/log" && nothing_written "$case_dir/out"; then
+    pass
+else
+    fail "a folder named appres.db: must fail naming appres.db, with no script; exit $rc" "$case_dir/log"
+fi
+
+# 4. An earlier script held open by another program (share mode 0): the export fails clearly and the
+# earlier script stays as it was.
+case_dir=$work/script-held-open
+mkdir -p "$case_dir/out"
+script=$case_dir/out/KelvatropeV4Data.sql
+printf 'the earlier script\r\n' >"$script"
+if [ -f "$holder" ]; then
+    rm -f "$case_dir/held" "$case_dir/release"
+    wine "$holder" "$(winpath "$script")" "$(winpath "$case_dir/held")" "$(winpath "$case_dir/release")" \
+        >"$case_dir/holder.log" 2>&1 </dev/null &
+    holder_pid=$!
+    for _ in $(seq 100); do [ -f "$case_dir/held" ] && break; sleep 0.2; done
+    run "$case_dir/log" export --source "$(winpath "$good/V4SourceFiles")" --output "$(winpath "$script")"
+    touch "$case_dir/release"
+    wait "$holder_pid" || true
+    if [ ! -f "$case_dir/held" ]; then
+        fail "the script held open: the holding program did not start" "$case_dir/holder.log"
+    elif [ "$rc" -eq 1 ] && [ "$(cat "$script")" = $'the earlier script\r' ] \
+        && grep -q 'KelvatropeV4Data.sql' "$case_dir/log" \
+        && [ -z "$(find "$case_dir/out" -name '*.tmp*' -print -quit)" ]; then
+        pass
+    else
+        fail "the script held open: must fail naming the script, which stays intact; exit $rc" "$case_dir/log"
+    fi
+else
+    fail "the script held open: $holder was not built" /dev/null
+fi
+
+# 5. A full disk: a small memory file system as the output folder. The earlier script stays intact.
+case_dir=$work/full-disk
+mkdir -p "$case_dir/small"
+if mount -t tmpfs -o size=64k tmpfs "$case_dir/small" 2>/dev/null; then
+    printf 'the earlier script\r\n' >"$case_dir/small/KelvatropeV4Data.sql"
+    run "$case_dir/log" export --source "$(winpath "$fixtures/exports/large/V4SourceFiles")" \
+        --output "$(winpath "$case_dir/small/KelvatropeV4Data.sql")"
+    if [ "$rc" -eq 1 ] && grep -q 'Disk full' "$case_dir/log" \
+        && [ "$(cat "$case_dir/small/KelvatropeV4Data.sql")" = $'the earlier script\r' ] \
+        && [ "$(ls "$case_dir/small")" = "KelvatropeV4Data.sql" ]; then
+        pass
+    else
+        fail "a full disk: must fail with \"Disk full\", the earlier script intact; exit $rc" "$case_dir/log"
+    fi
+    umount "$case_dir/small"
+else
+    echo "a full disk: skipped, this machine does not let us mount a small file system"
+fi
+
+echo "Windows exports under Wine: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
