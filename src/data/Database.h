@@ -6,6 +6,7 @@
 // Values as text are fixed here, never taken from the machine's locale: decimal separator ".", short date
 // format "yyyy-mm-dd", long time format "hh:nn:ss" (24 hours).
 
+#include "data/CodePage.h"
 #include "data/FieldType.h"
 
 #include <cstdint>
@@ -28,11 +29,15 @@ public:
     // The field's name, its bytes as the table stores them (no code-page conversion).
     const std::string& FieldName() const;
     TFieldType DataType() const;
-    // The declared size: characters for ftString, bytes for ftBytes, decimals for ftBCD, 0 where none.
+    // The declared size: characters for ftString, bytes for ftBytes, decimals for ftBCD, the size in the
+    // record (leader and reference) for the blob types, 0 where none.
     int Size() const;
-    // The value as text (empty when blank; ftBytes: always the field's bytes). Throws EDatabaseError for a
-    // damaged value, naming the field.
+    // The value as text (empty when blank; ftBytes: always the field's bytes), as ValueText.h gives it; text
+    // of ftString and ftMemo in Windows-1252. Throws EDatabaseError for a damaged value, naming the file,
+    // record and field, for a BCD value out of range ("Value of field '<name>' is out of range"), and when
+    // the query has no current record.
     std::string AsString() const;
+    // Whether the stored value is blank (ftBytes: all bytes zero, though AsString still gives them).
     bool IsNull() const;
 
 private:
@@ -42,8 +47,15 @@ private:
 
 class TDatabase {
 public:
+    TDatabase() = default;
+    ~TDatabase();
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
     std::string DatabaseName = "DOVREKDB";
     std::string DriverName = "Standard";
+    // When false, closing the last open query on this database disconnects it, and the next query to open
+    // connects it again with the same Params, as the database components always did.
     bool KeepConnection = false;
     bool LoginPrompt = false;
     std::string SessionName = "Default";
@@ -51,8 +63,8 @@ public:
     std::vector<std::string> Params;
 
     bool Connected() const { return m_connected; }
-    // Connects to the folder of the "path=" line. Throws EDatabaseError when Params holds no such line or
-    // the folder does not exist.
+    // Connects to the folder of the "path=" line. Throws EDatabaseError when Params holds no such line, or
+    // more than one, or the folder does not exist.
     void Open();
     // Disconnects; closes the queries on this database. Safe when not connected.
     void Close();
@@ -63,6 +75,7 @@ private:
     friend class TQuery;
     void attach(TQuery* query);
     void detach(TQuery* query);
+    void queryClosed();
 
     bool m_connected = false;
     std::string m_folder;
@@ -80,10 +93,12 @@ public:
     // The query text, one line per entry; joined with blanks when opened.
     std::vector<std::string> SQL;
 
-    // Opens the query. Only "select * from NAME" is accepted (any letter case, NAME a plain table name);
-    // NAME is looked up as NAME.db in the connected folder without regard to letter case. Throws
-    // EDatabaseError: not connected, another text, table missing (naming the file it looked for), two
-    // files differing only in case (naming both), or a table that cannot be read.
+    // Opens the query on its first record. Only "select * from NAME" is accepted (any letter case, blanks
+    // between the words, NAME of letters, digits and "_"); NAME is looked up as NAME.db in the connected
+    // folder without regard to letter case (a folder of that name is not the table). A database that is not
+    // connected is connected first (TDatabase::Open). Throws EDatabaseError: another text, table missing
+    // (naming the file it looked for), two files differing only in case (naming both), or a table that
+    // cannot be read. Does nothing when the query is open.
     void Open();
     void Close();
     bool Active() const { return m_table != nullptr; }
@@ -106,11 +121,13 @@ public:
 
 private:
     friend class TField;
+    friend class TDatabase;
     TDatabase* m_database;
     std::unique_ptr<paradox::Table> m_table;
     std::vector<TField> m_fields;
     std::vector<TFieldType> m_types;
     std::string m_fileName;
+    codepage::Converter m_converter;
     bool m_eof = true;
     bool m_empty = true;
 };

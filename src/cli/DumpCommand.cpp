@@ -1,0 +1,133 @@
+#include "cli/DumpCommand.h"
+
+#include "base/Exceptions.h"
+#include "data/CodePage.h"
+#include "data/Database.h"
+#include "paradox/Table.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+namespace kv::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+bool isBinary(TFieldType type)
+{
+    return type == ftBytes || type == ftBlob || type == ftFmtMemo || type == ftParadoxOle || type == ftGraphic;
+}
+
+std::string hexText(const std::string& bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    text.reserve(2 + 2 * bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0xF]);
+    }
+    return text;
+}
+
+// Splits "dir/APPRES.DB" into the folder and the table name the query asks for ("APPRES").
+void splitTablePath(const std::string& path, std::string& folder, std::string& name)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > 3) {
+        const std::string extension = name.substr(name.size() - 3);
+        if (extension == ".db" || extension == ".DB" || extension == ".Db" || extension == ".dB")
+            name.resize(name.size() - 3);
+    }
+}
+
+Json describeTable(TQuery& query)
+{
+    const paradox::TableInfo& info = query.table()->info();
+    Json fields = Json::array();
+    for (int i = 0; i < query.FieldCount(); ++i) {
+        TField& field = query.Fields(i);
+        fields.push_back({
+            { "name", codepage::windows1252ToUtf8(field.FieldName()) },
+            { "paradoxType",
+                std::string(1, paradox::fieldLetter(query.table()->fields()[static_cast<std::size_t>(i)].code)) },
+            { "type", std::string(fieldTypeName(field.DataType())) },
+            { "size", field.Size() },
+        });
+    }
+    return Json {
+        { "table", query.TableFileName() },
+        { "fileVersion", info.versionText },
+        { "keyed", info.keyed },
+        { "recordCount", info.recordCount },
+        { "codePage", info.codePage },
+        { "sortOrder", info.sortOrderName },
+        { "blockSize", info.blockSize },
+        { "fields", std::move(fields) },
+    };
+}
+
+} // namespace
+
+void dumpTable(const std::string& path, std::ostream& out)
+{
+    std::string folder;
+    std::string name;
+    splitTablePath(path, folder, name);
+    const bool plainName = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (!plainName)
+        throw EDatabaseError(path + ": the converter opens tables by name, and \"" + name
+            + "\" is not a plain table name (letters, digits and \"_\" before \".db\")");
+
+    TDatabase database;
+    database.Params = { "path=" + folder };
+    database.Open();
+    TQuery query(database);
+    query.SQL = { "select * from " + name };
+    query.Open();
+
+    out << describeTable(query).dump() << '\n';
+    const int count = query.FieldCount();
+    for (query.First(); !query.Eof(); query.Next()) {
+        Json record = Json::object();
+        for (int i = 0; i < count; ++i) {
+            TField& field = query.Fields(i);
+            const std::string text = field.AsString();
+            // A blank value has an empty text; ftBytes never has one.
+            record[codepage::windows1252ToUtf8(field.FieldName())] = text.empty() ? std::string()
+                : isBinary(field.DataType())                                      ? hexText(text)
+                                                                                  : codepage::windows1252ToUtf8(text);
+        }
+        out << record.dump() << '\n';
+    }
+}
+
+void addDumpCommand(CLI::App& app, Run& run)
+{
+    CLI::App* command = app.add_subcommand("dump",
+        "Print what the converter reads from one Paradox table, as JSON "
+        "Lines: a line describing the table, then one line per record");
+    auto path = std::make_shared<std::string>();
+    command->add_option("TABLE", *path, "The table file (TABLE.db; its .mb file is found beside it)")->required();
+    command->callback([&run, path]() {
+        run = [path]() {
+            dumpTable(*path, std::cout);
+            std::cout.flush();
+            if (!std::cout)
+                throw EInOutError(101);
+            return 0;
+        };
+    });
+}
+
+} // namespace kv::cli

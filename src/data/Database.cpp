@@ -1,0 +1,375 @@
+#include "data/Database.h"
+
+#include "base/Exceptions.h"
+#include "data/ValueText.h"
+#include "paradox/FieldDecode.h"
+#include "paradox/Table.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+bool isTableName(std::string_view name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// The table name of "select * from NAME"; empty for any other text. Nothing else is ever interpreted.
+std::string tableNameOfQuery(const std::string& text)
+{
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !isBlank(text[i]))
+            ++i;
+        if (i > start)
+            words.emplace_back(text.data() + start, i - start);
+    }
+    if (words.size() != 4 || !equalsIgnoringCase(words[0], "select") || words[1] != "*"
+        || !equalsIgnoringCase(words[2], "from") || !isTableName(words[3]))
+        return {};
+    return std::string(words[3]);
+}
+
+bool allZero(std::span<const std::uint8_t> bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+bool isBlobType(TFieldType type)
+{
+    return type == ftMemo || type == ftBlob || type == ftFmtMemo || type == ftParadoxOle || type == ftGraphic;
+}
+
+} // namespace
+
+// TDatabase
+
+TDatabase::~TDatabase()
+{
+    Close();
+    for (TQuery* query : m_queries)
+        query->m_database = nullptr;
+}
+
+void TDatabase::Open()
+{
+    if (m_connected)
+        return;
+    const std::string what = "Database " + DatabaseName + ": ";
+    std::vector<std::string> folders;
+    for (const std::string& line : Params) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos && equalsIgnoringCase(line.substr(0, equals), "path"))
+            folders.push_back(line.substr(equals + 1));
+    }
+    if (folders.empty())
+        throw EDatabaseError(what + "its parameters hold no \"path=\" line naming the folder of the tables");
+    if (folders.size() > 1)
+        throw EDatabaseError(what + "its parameters hold " + std::to_string(folders.size())
+            + " \"path=\" lines; one must name the folder of the tables");
+    const std::string& folder = folders.front();
+    if (folder.empty())
+        throw EDatabaseError(what + "its \"path=\" line names no folder");
+    switch (platform::pathKind(folder)) {
+    case platform::PathKind::Directory:
+        break;
+    case platform::PathKind::Missing:
+        throw EDatabaseError(folder + ": the folder of the tables does not exist");
+    default:
+        throw EDatabaseError(folder + ": the path of the tables is not a folder");
+    }
+    m_folder = folder;
+    m_connected = true;
+}
+
+void TDatabase::Close()
+{
+    for (TQuery* query : m_queries)
+        query->Close();
+    m_connected = false;
+}
+
+void TDatabase::attach(TQuery* query)
+{
+    m_queries.push_back(query);
+}
+
+void TDatabase::detach(TQuery* query)
+{
+    std::erase(m_queries, query);
+}
+
+void TDatabase::queryClosed()
+{
+    if (KeepConnection)
+        return;
+    if (std::none_of(m_queries.begin(), m_queries.end(), [](const TQuery* q) { return q->Active(); }))
+        m_connected = false;
+}
+
+// TQuery
+
+TQuery::TQuery(TDatabase& database)
+    : m_database(&database)
+{
+    m_database->attach(this);
+}
+
+TQuery::~TQuery()
+{
+    Close();
+    if (m_database != nullptr)
+        m_database->detach(this);
+}
+
+void TQuery::Open()
+{
+    if (Active())
+        return;
+    if (m_database == nullptr)
+        throw EDatabaseError("The query's database no longer exists");
+
+    std::string text;
+    for (const std::string& line : SQL) {
+        if (!text.empty())
+            text.push_back(' ');
+        text += line;
+    }
+    const std::string name = tableNameOfQuery(text);
+    if (name.empty())
+        throw EDatabaseError("Query \"" + text
+            + "\" is refused: the data layer runs only \"select * from NAME\", NAME a table name "
+              "of letters, digits and \"_\"");
+
+    m_database->Open();
+    const std::string& folder = m_database->folder();
+    const std::string wanted = name + ".db";
+    std::vector<platform::DirectoryEntry> found = platform::findIgnoringCase(folder, wanted);
+    std::erase_if(found, [](const platform::DirectoryEntry& e) { return e.kind != platform::PathKind::File; });
+    if (found.empty())
+        throw EDatabaseError(platform::joinPath(folder, wanted)
+            + ": the table does not exist (no file of that name in any letter case)");
+    if (found.size() > 1) {
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        std::string names;
+        for (std::size_t i = 0; i < found.size(); ++i)
+            names += (i == 0 ? "" : (i + 1 == found.size() ? " and " : ", ")) + found[i].name;
+        throw EDatabaseError(
+            names + " in " + folder + ": the names differ only in letter case, so the table to read is ambiguous");
+    }
+
+    std::unique_ptr<paradox::Table> table = paradox::Table::openFile(platform::joinPath(folder, found[0].name));
+    const paradox::TableInfo& info = table->info();
+    m_types.clear();
+    for (const paradox::FieldInfo& field : table->fields())
+        m_types.push_back(fieldTypeForCode(field.code));
+    m_converter = codepage::Converter::forTable(info.codePage, info.sortOrderName);
+    m_fileName = found[0].name;
+    m_table = std::move(table);
+    m_fields.clear();
+    for (std::size_t i = 0; i < m_types.size(); ++i)
+        m_fields.emplace_back(*this, i);
+    try {
+        First();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    m_empty = m_eof;
+}
+
+void TQuery::Close()
+{
+    if (!Active())
+        return;
+    m_table.reset();
+    m_fields.clear();
+    m_types.clear();
+    m_eof = true;
+    m_empty = true;
+    if (m_database != nullptr)
+        m_database->queryClosed();
+}
+
+bool TQuery::IsEmpty() const
+{
+    return !Active() || m_empty;
+}
+
+void TQuery::First()
+{
+    if (!Active())
+        return;
+    m_table->rewind();
+    m_eof = !m_table->next();
+}
+
+void TQuery::Next()
+{
+    if (Active() && !m_eof)
+        m_eof = !m_table->next();
+}
+
+std::uint64_t TQuery::RecNo() const
+{
+    return Active() ? m_table->recordNumber() : 0;
+}
+
+std::uint64_t TQuery::RecordCount() const
+{
+    return Active() ? m_table->info().recordCount : 0;
+}
+
+int TQuery::FieldCount() const
+{
+    return static_cast<int>(m_fields.size());
+}
+
+TField& TQuery::Fields(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_fields.size())
+        throw EDatabaseError("Field index " + std::to_string(index) + " out of range: the query has "
+            + std::to_string(m_fields.size()) + " fields");
+    return m_fields[static_cast<std::size_t>(index)];
+}
+
+const std::string& TQuery::TableFileName() const
+{
+    return m_fileName;
+}
+
+// TField
+
+TField::TField(TQuery& query, std::size_t index)
+    : m_query(&query)
+    , m_index(index)
+{
+}
+
+const std::string& TField::FieldName() const
+{
+    return m_query->m_table->fields()[m_index].name;
+}
+
+TFieldType TField::DataType() const
+{
+    return m_query->m_types[m_index];
+}
+
+int TField::Size() const
+{
+    const paradox::FieldInfo& info = m_query->m_table->fields()[m_index];
+    switch (DataType()) {
+    case ftString:
+    case ftBytes:
+    case ftBCD:
+        return info.sizeByte;
+    default:
+        return isBlobType(DataType()) ? info.sizeByte : 0;
+    }
+}
+
+bool TField::IsNull() const
+{
+    const paradox::Table& table = *m_query->m_table;
+    if (m_query->m_eof)
+        return true;
+    const std::span<const std::uint8_t> bytes = table.fieldBytes(m_index);
+    if (DataType() == ftBCD)
+        return !paradox::decodeBcd(bytes, table.fields()[m_index].sizeByte).has_value();
+    if (DataType() == ftString)
+        return bytes.empty() || bytes[0] == 0;
+    if (isBlobType(DataType()))
+        return bytes.size() < 10 || allZero(bytes.subspan(bytes.size() - 6, 4)); // the length of the reference
+    return allZero(bytes);
+}
+
+std::string TField::AsString() const
+{
+    const paradox::Table& table = *m_query->m_table;
+    const paradox::FieldInfo& info = table.fields()[m_index];
+    if (m_query->m_eof)
+        throw EDatabaseError(
+            m_query->m_fileName + ": field '" + info.name + "' has no value: the query is past its last record");
+    const valuetext::ValueContext where { m_query->m_fileName, table.recordNumber(), info.name };
+    const std::span<const std::uint8_t> bytes = table.fieldBytes(m_index);
+
+    switch (DataType()) {
+    case ftString:
+        return m_query->m_converter.toWindows1252(paradox::decodeAlpha(bytes));
+    case ftSmallint:
+        if (const auto value = paradox::decodeShort(bytes))
+            return valuetext::integerText(*value);
+        return {};
+    case ftInteger:
+    case ftAutoInc:
+        if (const auto value = paradox::decodeLong(bytes))
+            return valuetext::integerText(*value);
+        return {};
+    case ftDate:
+        if (const auto value = paradox::decodeLong(bytes))
+            return valuetext::dateText(*value);
+        return {};
+    case ftTime:
+        if (const auto value = paradox::decodeLong(bytes))
+            return valuetext::timeText(*value, where);
+        return {};
+    case ftFloat:
+    case ftCurrency:
+        if (const auto value = paradox::decodeDouble(bytes))
+            return valuetext::floatText(*value, where);
+        return {};
+    case ftDateTime:
+        if (const auto value = paradox::decodeDouble(bytes))
+            return valuetext::timestampText(*value, where);
+        return {};
+    case ftBoolean:
+        if (const auto value = paradox::decodeLogical(bytes))
+            return std::string(valuetext::booleanText(*value));
+        return {};
+    case ftBCD:
+        if (const auto value = paradox::decodeBcd(bytes, info.sizeByte))
+            return valuetext::bcdText(*value, where);
+        return {};
+    case ftBytes:
+        return std::string(bytes.begin(), bytes.end());
+    case ftMemo:
+        return m_query->m_converter.toWindows1252(table.blobValue(m_index));
+    case ftBlob:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftGraphic:
+        return table.blobValue(m_index);
+    default:
+        valuetext::throwDamaged(where,
+            "the field's type code " + std::to_string(static_cast<int>(info.code))
+                + " is not one the data layer knows");
+    }
+}
+
+} // namespace kv
