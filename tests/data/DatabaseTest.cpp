@@ -3,6 +3,8 @@
 
 #include "data/Database.h"
 #include "base/Exceptions.h"
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,23 +37,10 @@ const fs::path kTeverett = kFixtures / "tables/teverett+paradoxReader/src/test/r
         }                                                                                                              \
     } while (false)
 
-// A folder of its own under the system's temporary folder, removed at the end of the test.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        m_path = fs::temp_directory_path()
-            / ("kv-data-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+std::string withSeparator(const std::string& folder)
+{
+    return folder + platform::kPathSeparator;
+}
 
 struct Connection {
     TDatabase database;
@@ -59,7 +48,7 @@ struct Connection {
 
     explicit Connection(const fs::path& folder)
     {
-        database.Params = { "path=" + folder.string() + "/" };
+        database.Params = { "path=" + withSeparator(folder.string()) };
         database.Open();
     }
     TQuery& open(const std::string& table)
@@ -95,7 +84,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 TEST(Database, ConnectsToAnExistingFolderThroughItsPathLine)
 {
-    TempFolder folder;
+    kv::test::TempFolder folder;
     TDatabase database;
     EXPECT_EQ(database.DatabaseName, "DOVREKDB");
     EXPECT_EQ(database.DriverName, "Standard");
@@ -105,22 +94,22 @@ TEST(Database, ConnectsToAnExistingFolderThroughItsPathLine)
 
     EXPECT_THROW_MSG(database.Open(), EDatabaseError,
         "Database DOVREKDB: its parameters hold no \"path=\" line naming the folder of the tables");
-    database.Params = { "path=" + folder.path().string(), "PATH=/tmp" };
+    database.Params = { "path=" + folder.path(), "PATH=" + folder.path() };
     EXPECT_THROW_MSG(database.Open(), EDatabaseError,
         "Database DOVREKDB: its parameters hold 2 \"path=\" lines; one must name the folder of the tables");
-    const std::string missing = (folder.path() / "V4SourceFiles").string() + "/";
+    const std::string missing = withSeparator(platform::joinPath(folder.path(), "V4SourceFiles"));
     database.Params = { "path=" + missing };
     EXPECT_THROW_MSG(database.Open(), EDatabaseError, missing + ": the folder of the tables does not exist");
-    std::ofstream(folder.path() / "file");
-    database.Params = { "path=" + (folder.path() / "file").string() };
-    EXPECT_THROW_MSG(database.Open(), EDatabaseError,
-        (folder.path() / "file").string() + ": the path of the tables is not a folder");
+    const std::string file = platform::joinPath(folder.path(), "file");
+    std::ofstream { fs::path(file) };
+    database.Params = { "path=" + file };
+    EXPECT_THROW_MSG(database.Open(), EDatabaseError, file + ": the path of the tables is not a folder");
     EXPECT_FALSE(database.Connected());
 
-    database.Params = { "path=" + folder.path().string() + "/" };
+    database.Params = { "path=" + withSeparator(folder.path()) };
     database.Open();
     EXPECT_TRUE(database.Connected());
-    EXPECT_EQ(database.folder(), folder.path().string() + "/");
+    EXPECT_EQ(database.folder(), withSeparator(folder.path()));
     database.Close();
     EXPECT_FALSE(database.Connected());
 }
@@ -167,21 +156,25 @@ TEST(Query, RunsOnlySelectStarFromATableName)
 TEST(Query, FindsTheTableFileWithoutRegardToCase)
 {
     SKIP_WITHOUT_FIXTURES();
-    TempFolder folder;
-    fs::copy_file(kLeonhad / "fields/logical.db", folder.path() / "APPRES.DB");
-    Connection c(folder.path());
+    kv::test::TempFolder folder;
+    const fs::path here { folder.path() };
+    fs::copy_file(kLeonhad / "fields/logical.db", here / "APPRES.DB");
+    Connection c(here);
     EXPECT_EQ(c.open("appres").TableFileName(), "APPRES.DB");
     EXPECT_EQ(c.open("AppRes").RecordCount(), 4U);
 
-    const std::string where = folder.path().string() + "/";
+    const std::string where = withSeparator(here.string());
     EXPECT_THROW_MSG(c.open("appacc"), EDatabaseError,
         where + "appacc.db: the table does not exist (no file of that name in any letter case)");
     // A folder named like the table is not the table.
-    fs::create_directory(folder.path() / "appchg.db");
+    fs::create_directory(here / "appchg.db");
     EXPECT_THROW_MSG(c.open("appchg"), EDatabaseError,
         where + "appchg.db: the table does not exist (no file of that name in any letter case)");
 
-    fs::copy_file(kLeonhad / "fields/logical.db", folder.path() / "appres.db");
+    // Two names that differ only in case can be made only where the file system tells them apart.
+    std::error_code error;
+    if (!fs::copy_file(kLeonhad / "fields/logical.db", here / "appres.db", error))
+        GTEST_SKIP() << "the file system of " << here << " does not tell appres.db from APPRES.DB";
     EXPECT_THROW_MSG(c.open("Appres"), EDatabaseError,
         "APPRES.DB and appres.db in " + where
             + ": the names differ only in letter case, so the table to read is ambiguous");
