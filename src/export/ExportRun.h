@@ -10,17 +10,68 @@
 //   // r.exportEnabled: ConvertBtn's enabled state.
 //   session.ConvertBtnClick(window);        // "database1 not connected", or one whole export run;
 //                                           // a failure leaves as an exception, for the error box.
+//
+// What one run does on the window, in order (a front end may rely on it):
+//   ConvertBtnClick while Database1 is not connected: showMessage("database1 not connected"), nothing else;
+//   no file is created or changed.
+//   The script cannot be created: the exception, and no call on the window at all.
+//   Otherwise: setCursor(crHourGlass), setProgressBarVisible(true), setConvertButtonVisible(false),
+//   setProgressPosition(0), then per table tableStarted / recordsWritten... / tableFinished and
+//   setProgressPosition(5, 10, 40, 60, 65, 85, 90, 100); the script is completed, closed and put in place;
+//   then setCursor(crDefault), setProgressBarVisible(false), Database1 disconnected,
+//   setConvertButtonVisible(true), and last showMessage("Finished converting."), so that the message is
+//   shown only once the script is whole and in place, and nothing is left to fail after it.
+//   On a failure after the script was created: the temporary script is removed (an earlier script stays
+//   as it was), setCursor(crDefault), Database1 disconnected, setConvertButtonVisible(true) over the bar
+//   left at its last value, and the failure leaves ConvertBtnClick with its own message.
 
 #include "data/Database.h"
 #include "export/ExportWindow.h"
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kv {
 
-// The folder of the running executable, ending in its separator: the path cut after its last separator
-// (on Windows also after a ":").
+inline constexpr char SourceFolderName[] = "V4SourceFiles";
+inline constexpr char ScriptFileName[] = "KelvatropeV4Data.sql";
+
+// The eight table files that must be in SourceFolder, in the order they are tested.
+inline constexpr std::array<std::string_view, 8> RequiredSourceFiles = {
+    "appacc.db",
+    "appbldgadd.db",
+    "appchg.db",
+    "appchgst.db",
+    "appclose.db",
+    "appitems.db",
+    "appres.db",
+    "approoms.db",
+};
+
+struct ExportTable {
+    std::string_view name; // passed to the query and the statements exactly as spelled
+    int progress; // ProgressBar1's position once the table's block is written
+};
+
+// The eight tables of an export in export order.
+inline constexpr std::array<ExportTable, 8> ExportTables = { {
+    { "Appitems", 5 },
+    { "Appclose", 10 },
+    { "Appacc", 40 },
+    { "AppChg", 60 },
+    { "Appchgst", 65 },
+    { "Appres", 85 },
+    { "Appbldgadd", 90 },
+    { "Approoms", 100 },
+} };
+
+// The folder of the running executable, ending in its separator: the path cut after its last "/" or "\"
+// (on Windows also after a ":"). "" for a path that holds none of them (then the current folder is meant).
 std::string GetExePath(const std::string& executablePath);
 
 struct FormCreateResult {
@@ -30,15 +81,49 @@ struct FormCreateResult {
     std::optional<std::string> missingFile;
 };
 
+// The files of `folder` whose names equal `name` without regard to letter case; folders of that name do
+// not count.
+std::vector<std::string> findSourceFiles(const std::string& folder, const std::string& name);
+
+// What the run writes the script with. The export core's ScriptFile and SQLFileCreate in a normal run
+// (makeScriptWriter); tests put a writer in its place that fails where they want.
+class ScriptWriter {
+public:
+    virtual ~ScriptWriter() = default;
+    // Creates the file at `path`, which must not exist yet. Throws EInOutError.
+    virtual void create(const std::string& path) = 0;
+    // Appends the block of one table (SQLFileCreate). Throws the failure.
+    virtual void writeTable(TQuery& query, const std::string& table, ExportWindow& window) = 0;
+    // Appends one line. Throws EInOutError.
+    virtual void writeLine(const std::string& line) = 0;
+    // Writes out what is buffered and closes the file. Throws EInOutError.
+    virtual void close() = 0;
+    // Closes the file after a failure, ignoring any error. Never throws.
+    virtual void abandon() noexcept = 0;
+};
+
+std::unique_ptr<ScriptWriter> makeScriptWriter();
+
+// Where a run was when it failed, for the command line's message (the window shows only the message).
+struct RunFailure {
+    enum class Step { None, CreatingScript, ExportingTable, ClosingScript, ReplacingScript };
+    Step step = Step::None;
+    std::string table; // the table being exported (ExportingTable)
+    std::string temporaryPath; // the temporary script
+    bool temporaryLeftBehind = false; // removing the temporary script failed too
+};
+
 class ExportSession {
 public:
     ExportSession();
 
     // Fixes SourceFolder and ExportFolder from the executable's folder `exePath` (as GetExePath gives it),
     // creates the source folder when missing, tests the eight files, connects Database1.
-    // Throws the data layer's EDatabaseError when connecting fails.
+    // Throws the data layer's EDatabaseError when connecting fails, and EDatabaseError naming both files
+    // when two files of the folder differ only in letter case (the queries could not tell which is meant).
     FormCreateResult FormCreate(const std::string& exePath);
-    // The same with the source folder and the script path given directly (the command line's options).
+    // The same with the source folder and the script path given directly (the command line's options);
+    // ExportFolder is the script's folder.
     FormCreateResult FormCreate(const std::string& sourceFolder, const std::string& scriptPath);
 
     // "database1 not connected", or ConvertData.
@@ -49,15 +134,28 @@ public:
     const std::string& SourceFolder() const { return m_sourceFolder; }
     const std::string& ExportFolder() const { return m_exportFolder; }
     std::string ScriptPath() const;
+    // The temporary file a run writes before it puts it in place of ScriptPath (same folder, so the
+    // replacement is one rename): ScriptPath + "." + process id + ".tmp".
+    std::string TemporaryScriptPath() const;
     TDatabase& Database1() { return m_database; }
     TQuery& Query1() { return m_query; }
 
+    // Replaces the script writer (tests). The session owns it.
+    void setScriptWriter(std::unique_ptr<ScriptWriter> writer) { m_writer = std::move(writer); }
+    // Where the last run failed; step None after a run that completed or did not start.
+    const RunFailure& lastFailure() const { return m_failure; }
+
 private:
+    FormCreateResult check(
+        const std::string& sourceFolder, const std::string& exportFolder, const std::string& scriptPath);
+
     TDatabase m_database;
     TQuery m_query;
     std::string m_sourceFolder;
     std::string m_exportFolder;
     std::string m_scriptPath; // empty: ExportFolder + "KelvatropeV4Data.sql"
+    std::unique_ptr<ScriptWriter> m_writer;
+    RunFailure m_failure;
 };
 
 } // namespace kv

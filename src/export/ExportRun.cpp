@@ -1,0 +1,182 @@
+// The source folder check that runs as the window opens (and before a command-line export): the folders
+// of the process, the eight table files, the connection of Database1.
+
+#include "export/ExportRun.h"
+
+#include "base/Exceptions.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+bool endsInSeparator(const std::string& path)
+{
+    return !path.empty() && (path.back() == '/' || path.back() == '\\');
+}
+
+} // namespace
+
+std::string GetExePath(const std::string& executablePath)
+{
+    std::string path = executablePath;
+    while (!path.empty()) {
+        const char last = path.back();
+        // Both separators on every system: a path given with "/" on Windows, or one with "\" that a
+        // Windows user typed on a share mounted here, must still lose only the executable's name.
+        if (last == '/' || last == '\\')
+            break;
+#ifdef _WIN32
+        if (last == ':')
+            break;
+#endif
+        path.pop_back();
+    }
+    // A path with no separator at all does not name a folder: "" (the current folder), so the source
+    // folder is looked for where the program was started.
+    return path;
+}
+
+std::vector<std::string> findSourceFiles(const std::string& folder, const std::string& name)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : platform::findIgnoringCase(folder, name)) {
+        // A folder (or a device) named like a table file is not the table.
+        if (entry.kind == platform::PathKind::File)
+            files.push_back(entry.name);
+    }
+    std::sort(files.begin(), files.end()); // the order of a folder listing is the file system's
+    return files;
+}
+
+ExportSession::ExportSession()
+    : m_query(m_database)
+{
+}
+
+FormCreateResult ExportSession::FormCreate(const std::string& exePath)
+{
+    return check(exePath + SourceFolderName + platform::kPathSeparator, exePath, {});
+}
+
+FormCreateResult ExportSession::FormCreate(const std::string& sourceFolder, const std::string& scriptPath)
+{
+    std::string folder = sourceFolder;
+    if (!endsInSeparator(folder))
+        folder += platform::kPathSeparator;
+    return check(folder, GetExePath(scriptPath), scriptPath);
+}
+
+FormCreateResult ExportSession::check(
+    const std::string& sourceFolder, const std::string& exportFolder, const std::string& scriptPath)
+{
+    m_database.Close();
+    m_sourceFolder = sourceFolder;
+    m_scriptPath = scriptPath;
+    // The result of the creation is not looked at: a folder that could not be made fails the first file
+    // test below, and the message names the folder.
+    if (platform::pathKind(m_sourceFolder) != platform::PathKind::Directory)
+        platform::createDirectory(m_sourceFolder);
+    m_exportFolder = exportFolder;
+
+    FormCreateResult result;
+    for (const auto name : RequiredSourceFiles) {
+        const std::vector<std::string> files = findSourceFiles(m_sourceFolder, std::string(name));
+        if (files.empty()) {
+            result.message = "Not all the data files are at " + m_sourceFolder;
+            result.missingFile = std::string(name);
+            return result;
+        }
+        // The queries find their table without regard to case too, and could not tell which of two files
+        // is meant; neither can we, so nothing is exported until one of them is removed.
+        if (files.size() > 1)
+            throw EDatabaseError(m_sourceFolder + ": " + files[0] + " and " + files[1]
+                + " differ only in letter case; keep one of them in the folder");
+    }
+
+    m_database.Close();
+    m_database.Params.clear();
+    m_database.Params.push_back("path=" + m_sourceFolder);
+    m_database.Open();
+    result.exportEnabled = m_database.Connected();
+    return result;
+}
+
+void ExportSession::ConvertBtnClick(ExportWindow& window)
+{
+    if (m_database.Connected())
+        ConvertData(window);
+    else
+        window.showMessage("database1 not connected");
+}
+
+void ExportSession::ConvertData(ExportWindow& window)
+{
+    if (!m_writer)
+        m_writer = makeScriptWriter();
+    ScriptWriter& script = *m_writer;
+    const std::string scriptPath = ScriptPath();
+    const std::string temporaryPath = TemporaryScriptPath();
+    m_failure = RunFailure { RunFailure::Step::CreatingScript, {}, temporaryPath, false };
+
+    // Nothing has changed when this fails: the window, the connection and an earlier script are as they
+    // were, and a later press tries again.
+    script.create(temporaryPath);
+
+    try {
+        window.setCursor(TCursor::crHourGlass);
+        window.setProgressBarVisible(true);
+        window.setConvertButtonVisible(false);
+        window.setProgressPosition(0);
+        for (const auto& table : ExportTables) {
+            m_failure.step = RunFailure::Step::ExportingTable;
+            m_failure.table = std::string(table.name);
+            script.writeTable(m_query, m_failure.table, window);
+            window.setProgressPosition(table.progress);
+        }
+        m_failure.step = RunFailure::Step::ClosingScript;
+        m_failure.table.clear();
+        for (const char* line : { "DECLARE @RC int", "EXECUTE @RC=[dbo].[uspIMPORT_ALL]", "GO" })
+            script.writeLine(line);
+        script.close();
+        // Only a script that is whole and closed takes the place of the earlier one; until this rename
+        // the earlier script is untouched, so an interrupted run never leaves a partial script that ends
+        // like a complete one.
+        m_failure.step = RunFailure::Step::ReplacingScript;
+        if (const int code = platform::replaceFile(temporaryPath, scriptPath); code != 0)
+            throw EInOutError(code);
+    } catch (...) {
+        script.abandon();
+        if (platform::removeFile(temporaryPath) != 0
+            && platform::pathKind(temporaryPath) != platform::PathKind::Missing)
+            m_failure.temporaryLeftBehind = true;
+        window.setCursor(TCursor::crDefault);
+        // The run created its file, so this process has had its export, failed or not.
+        m_database.Close();
+        window.setConvertButtonVisible(true);
+        throw;
+    }
+
+    m_failure = RunFailure {};
+    window.setCursor(TCursor::crDefault);
+    window.setProgressBarVisible(false);
+    m_database.Close();
+    window.setConvertButtonVisible(true);
+    window.showMessage("Finished converting.");
+}
+
+std::string ExportSession::TemporaryScriptPath() const
+{
+    return ScriptPath() + "." + std::to_string(platform::processId()) + ".tmp";
+}
+
+std::string ExportSession::ScriptPath() const
+{
+    if (!m_scriptPath.empty())
+        return m_scriptPath;
+    return m_exportFolder + ScriptFileName;
+}
+
+} // namespace kv

@@ -1,0 +1,385 @@
+// The source folder check and the export run against a window that records what is done to it.
+
+#include "ExportRunTestSupport.h"
+
+#include "base/Exceptions.h"
+#include "export/ExportRun.h"
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv::test::FakeScriptWriter;
+using kv::test::readFile;
+using kv::test::RecordingWindow;
+using kv::test::ScratchFolder;
+using kv::test::writeFile;
+
+const std::string kSep(1, kv::platform::kPathSeparator);
+
+TEST(GetExePath, CutsAfterTheLastSeparator)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+    };
+    const Case cases[] = {
+        { "/opt/tools/kelvatrope-convert", "/opt/tools/" },
+        { "/kelvatrope-convert", "/" },
+        { "C:\\Tools\\convert.exe", "C:\\Tools\\" },
+        { "\\\\server\\share\\convert.exe", "\\\\server\\share\\" },
+        { "D:\\convert.exe", "D:\\" },
+        { "C:\\Tools/bin\\convert.exe", "C:\\Tools/bin\\" },
+        { "/opt/tools/", "/opt/tools/" },
+        // A path without any separator names no folder: the current one is meant.
+        { "convert", "" },
+        { "", "" },
+#ifdef _WIN32
+        { "D:convert.exe", "D:" },
+#else
+        { "D:convert.exe", "" },
+#endif
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::GetExePath(c.path), c.folder) << c.path;
+}
+
+TEST(ExportTables, AreTheEightTablesInExportOrderWithTheirBarValues)
+{
+    std::string seen;
+    for (const auto& table : kv::ExportTables)
+        seen += std::string(table.name) + "=" + std::to_string(table.progress) + " ";
+    EXPECT_EQ(seen, "Appitems=5 Appclose=10 Appacc=40 AppChg=60 Appchgst=65 Appres=85 Appbldgadd=90 Approoms=100 ");
+}
+
+class SourceFolderCheck : public ::testing::Test {
+protected:
+    ScratchFolder m_scratch;
+    std::string exePath() const { return m_scratch.path() + kSep; }
+    std::string sourceFolder() const { return exePath() + "V4SourceFiles" + kSep; }
+    void putTables(const std::vector<std::string>& names)
+    {
+        fs::create_directories(sourceFolder());
+        for (const auto& name : names)
+            writeFile(sourceFolder() + name, "not read by the check");
+    }
+    static std::vector<std::string> allTables()
+    {
+        return { kv::RequiredSourceFiles.begin(), kv::RequiredSourceFiles.end() };
+    }
+};
+
+TEST_F(SourceFolderCheck, AMissingSourceFolderIsCreatedAndTheMessageNamesIt)
+{
+    kv::ExportSession session;
+    const kv::FormCreateResult result = session.FormCreate(exePath());
+
+    EXPECT_EQ(session.SourceFolder(), sourceFolder());
+    EXPECT_EQ(session.ExportFolder(), exePath());
+    EXPECT_EQ(session.ScriptPath(), exePath() + "KelvatropeV4Data.sql");
+    EXPECT_EQ(kv::platform::pathKind(sourceFolder()), kv::platform::PathKind::Directory);
+    EXPECT_EQ(result.message, "Not all the data files are at " + sourceFolder());
+    EXPECT_EQ(result.missingFile, "appacc.db");
+    EXPECT_FALSE(result.exportEnabled);
+    EXPECT_FALSE(session.Database1().Connected());
+}
+
+TEST_F(SourceFolderCheck, TheFirstMissingFileInTestOrderIsReported)
+{
+    // Each file missing alone, and then approoms.db with appacc.db: the test order decides.
+    for (const auto& missing : allTables()) {
+        ScratchFolder scratch;
+        const std::string folder = scratch.path() + kSep + "V4SourceFiles" + kSep;
+        fs::create_directory(folder);
+        for (const auto& name : allTables()) {
+            if (name != missing)
+                writeFile(folder + name, "x");
+        }
+        kv::ExportSession session;
+        const kv::FormCreateResult result = session.FormCreate(scratch.path() + kSep);
+        EXPECT_EQ(result.missingFile, missing);
+        EXPECT_EQ(result.message, "Not all the data files are at " + folder);
+        EXPECT_FALSE(result.exportEnabled);
+        EXPECT_FALSE(session.Database1().Connected());
+    }
+    putTables({ "appbldgadd.db", "appchg.db", "appchgst.db", "appclose.db", "appitems.db", "appres.db" });
+    kv::ExportSession session;
+    EXPECT_EQ(session.FormCreate(exePath()).missingFile, "appacc.db");
+}
+
+TEST_F(SourceFolderCheck, AllEightInAnyLetterCaseConnectWithThePathLine)
+{
+    putTables({ "APPACC.DB", "AppBldgAdd.db", "appchg.DB", "Appchgst.Db", "appclose.db", "APPITEMS.db", "appres.db",
+        "ApProOmS.dB", "PDOXUSRS.LCK", "appitems.px" });
+    kv::ExportSession session;
+    const kv::FormCreateResult result = session.FormCreate(exePath());
+
+    EXPECT_FALSE(result.message);
+    EXPECT_FALSE(result.missingFile);
+    EXPECT_TRUE(result.exportEnabled);
+    EXPECT_TRUE(session.Database1().Connected());
+    EXPECT_EQ(session.Database1().Params, std::vector<std::string> { "path=" + sourceFolder() });
+}
+
+TEST_F(SourceFolderCheck, AFolderNamedLikeATableIsNotTheTable)
+{
+    putTables(
+        { "appacc.db", "appbldgadd.db", "appchg.db", "appchgst.db", "appclose.db", "appitems.db", "approoms.db" });
+    fs::create_directories(sourceFolder() + "appres.db");
+    kv::ExportSession session;
+    const kv::FormCreateResult result = session.FormCreate(exePath());
+    EXPECT_EQ(result.missingFile, "appres.db");
+    EXPECT_EQ(result.message, "Not all the data files are at " + sourceFolder());
+    EXPECT_FALSE(result.exportEnabled);
+}
+
+TEST_F(SourceFolderCheck, AFileInThePlaceOfTheSourceFolderFailsTheFirstTest)
+{
+    writeFile(exePath() + "V4SourceFiles", "in the way");
+    kv::ExportSession session;
+    const kv::FormCreateResult result = session.FormCreate(exePath());
+    EXPECT_EQ(kv::platform::pathKind(exePath() + "V4SourceFiles"), kv::platform::PathKind::File);
+    EXPECT_EQ(result.missingFile, "appacc.db");
+    EXPECT_EQ(result.message, "Not all the data files are at " + sourceFolder());
+}
+
+TEST_F(SourceFolderCheck, TwoFilesDifferingOnlyInCaseAreRefusedNamingBoth)
+{
+    putTables(allTables());
+    writeFile(sourceFolder() + "APPRES.DB", "a second appres");
+    kv::ExportSession session;
+    try {
+        session.FormCreate(exePath());
+        FAIL() << "no exception";
+    } catch (const kv::EDatabaseError& error) {
+        EXPECT_EQ(error.message(),
+            sourceFolder() + ": APPRES.DB and appres.db differ only in letter case; keep one of them in the folder");
+    }
+    EXPECT_FALSE(session.Database1().Connected());
+}
+
+TEST_F(SourceFolderCheck, TheCommandLineFormNamesBothFoldersDirectly)
+{
+    putTables(allTables());
+    const std::string script = exePath() + "out" + kSep + "my.sql";
+    kv::ExportSession session;
+    // Without a trailing separator, one is added, as the "path=" line and the message want it.
+    const kv::FormCreateResult result = session.FormCreate(exePath() + "V4SourceFiles", script);
+    EXPECT_TRUE(result.exportEnabled);
+    EXPECT_EQ(session.SourceFolder(), sourceFolder());
+    EXPECT_EQ(session.ExportFolder(), exePath() + "out" + kSep);
+    EXPECT_EQ(session.ScriptPath(), script);
+    EXPECT_EQ(session.TemporaryScriptPath(), script + "." + std::to_string(kv::platform::processId()) + ".tmp");
+}
+
+// The run, with a script writer that writes one line per table and fails where a test asks it to.
+class ExportRunTest : public SourceFolderCheck {
+protected:
+    void SetUp() override
+    {
+        putTables(allTables());
+        writeFile(exePath() + "KelvatropeV4Data.sql", kEarlierScript);
+        auto writer = std::make_unique<FakeScriptWriter>();
+        m_writer = writer.get();
+        m_session.setScriptWriter(std::move(writer));
+        ASSERT_TRUE(m_session.FormCreate(exePath()).exportEnabled);
+        m_window.scriptPath = m_session.ScriptPath();
+        m_window.temporaryPath = m_session.TemporaryScriptPath();
+        m_window.database = &m_session.Database1();
+    }
+
+    std::string script() const { return readFile(m_session.ScriptPath()); }
+    bool temporaryLeft() const
+    {
+        return kv::platform::pathKind(m_session.TemporaryScriptPath()) != kv::platform::PathKind::Missing;
+    }
+    // Runs the export and returns the message of the exception that leaves it ("" for none).
+    std::string press()
+    {
+        try {
+            m_session.ConvertBtnClick(m_window);
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return {};
+    }
+
+    static constexpr const char* kEarlierScript = "an earlier script\r\nGO\r\n";
+    kv::ExportSession m_session;
+    FakeScriptWriter* m_writer = nullptr;
+    RecordingWindow m_window;
+};
+
+const std::string kCompleteScript
+    = "-- Appitems\r\n-- Appclose\r\n-- Appacc\r\n-- AppChg\r\n-- Appchgst\r\n-- Appres\r\n"
+      "-- Appbldgadd\r\n-- Approoms\r\n"
+      "DECLARE @RC int\r\nEXECUTE @RC=[dbo].[uspIMPORT_ALL]\r\nGO\r\n";
+
+TEST_F(ExportRunTest, ACompleteRunShowsTheMessageOnlyOnceTheScriptIsInPlace)
+{
+    EXPECT_EQ(press(), "");
+    const std::vector<std::string> expected = {
+        "cursor hourglass",
+        "bar shown",
+        "button hidden",
+        "position 0",
+        "position 5",
+        "position 10",
+        "position 40",
+        "position 60",
+        "position 65",
+        "position 85",
+        "position 90",
+        "position 100",
+        "cursor default",
+        "bar hidden",
+        "button shown",
+        "message Finished converting.",
+    };
+    EXPECT_EQ(m_window.calls, expected);
+    // While the message was open the script was already whole, closed and in place.
+    ASSERT_EQ(m_window.scriptAtMessage.size(), 1U);
+    EXPECT_EQ(m_window.scriptAtMessage[0], kCompleteScript);
+    EXPECT_FALSE(m_window.temporaryAtMessage[0]);
+    EXPECT_FALSE(m_window.connectedAtMessage[0]);
+    EXPECT_EQ(script(), kCompleteScript);
+    EXPECT_FALSE(temporaryLeft());
+    EXPECT_EQ(m_session.lastFailure().step, kv::RunFailure::Step::None);
+
+    // One export per process: the run disconnected Database1, and nothing connects it again.
+    m_window.calls.clear();
+    EXPECT_EQ(press(), "");
+    EXPECT_EQ(m_window.calls, std::vector<std::string> { "message database1 not connected" });
+    EXPECT_EQ(script(), kCompleteScript);
+}
+
+TEST_F(ExportRunTest, APressWhileNotConnectedCreatesAndChangesNothing)
+{
+    m_session.Database1().Close();
+    const auto before = kv::test::listFolder(exePath());
+    EXPECT_EQ(press(), "");
+    EXPECT_EQ(m_window.calls, std::vector<std::string> { "message database1 not connected" });
+    EXPECT_EQ(kv::test::listFolder(exePath()), before);
+    EXPECT_EQ(script(), kEarlierScript);
+    EXPECT_EQ(m_writer->created, 0);
+}
+
+TEST_F(ExportRunTest, AScriptThatCannotBeCreatedLeavesEverythingAsItWasAndALaterPressTriesAgain)
+{
+    m_writer->failCreate = 5;
+    EXPECT_EQ(press(), "File access denied");
+    EXPECT_TRUE(m_window.calls.empty());
+    EXPECT_TRUE(m_session.Database1().Connected());
+    EXPECT_EQ(script(), kEarlierScript);
+    EXPECT_FALSE(temporaryLeft());
+    EXPECT_EQ(m_session.lastFailure().step, kv::RunFailure::Step::CreatingScript);
+
+    m_writer->failCreate = 0;
+    EXPECT_EQ(press(), "");
+    EXPECT_EQ(m_window.calls.back(), "message Finished converting.");
+    EXPECT_EQ(script(), kCompleteScript);
+}
+
+TEST_F(ExportRunTest, AScriptInAMissingFolderIsAnInputOutputError)
+{
+    kv::ExportSession session;
+    const std::string target = exePath() + "missing" + kSep + "KelvatropeV4Data.sql";
+    ASSERT_TRUE(session.FormCreate(sourceFolder(), target).exportEnabled);
+    session.setScriptWriter(std::make_unique<FakeScriptWriter>());
+    try {
+        session.ConvertBtnClick(m_window);
+        FAIL() << "no exception";
+    } catch (const kv::EInOutError& error) {
+        EXPECT_EQ(error.code(), 3);
+        EXPECT_STREQ(error.what(), "Invalid filename");
+    }
+    EXPECT_TRUE(m_window.calls.empty());
+    EXPECT_TRUE(session.Database1().Connected());
+}
+
+// Every failure after the script was created: the same end state, with the failure's own message.
+TEST_F(ExportRunTest, AFailureAfterCreationRemovesTheTemporaryScriptAndKeepsTheEarlierOne)
+{
+    struct Case {
+        const char* what;
+        std::string failTable; // the table whose export fails, after writing a line of it
+        int failWriteLine; // 1-based line whose write fails with a full disk (0: none)
+        bool failClose;
+        bool scriptIsFolder; // something that cannot be replaced stands at the script's path
+        const char* message;
+        kv::RunFailure::Step step;
+        int lastPosition;
+    };
+    const Case cases[] = {
+        { "a damaged table", "AppChg", 0, false, false, "appchg.db: record 3, field Amount: damaged",
+            kv::RunFailure::Step::ExportingTable, 40 },
+        { "the first table", "Appitems", 0, false, false, "appitems.db: record 3, field Amount: damaged",
+            kv::RunFailure::Step::ExportingTable, 0 },
+        { "the last table", "Approoms", 0, false, false, "approoms.db: record 3, field Amount: damaged",
+            kv::RunFailure::Step::ExportingTable, 90 },
+        { "a full disk in a table", "", 2, false, false, "Disk full", kv::RunFailure::Step::ExportingTable, 5 },
+        { "a full disk at a closing line", "", 11, false, false, "Disk full", kv::RunFailure::Step::ClosingScript,
+            100 },
+        { "a full disk at the close", "", 0, true, false, "Disk full", kv::RunFailure::Step::ClosingScript, 100 },
+        { "a script that cannot be replaced", "", 0, false, true, "File access denied",
+            kv::RunFailure::Step::ReplacingScript, 100 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        const std::string target = scratch.path() + kSep + "KelvatropeV4Data.sql";
+        if (c.scriptIsFolder)
+            fs::create_directories(target + kSep + "inside");
+        else
+            writeFile(target, kEarlierScript);
+        kv::ExportSession session;
+        ASSERT_TRUE(session.FormCreate(sourceFolder(), target).exportEnabled);
+        auto writer = std::make_unique<FakeScriptWriter>();
+        writer->failTable = c.failTable;
+        writer->failWriteLine = c.failWriteLine;
+        writer->failClose = c.failClose;
+        session.setScriptWriter(std::move(writer));
+        RecordingWindow window;
+
+        std::string message;
+        try {
+            session.ConvertBtnClick(window);
+        } catch (const kv::Exception& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, c.message);
+        const std::vector<std::string> tail
+            = { "position " + std::to_string(c.lastPosition), "cursor default", "button shown" };
+        ASSERT_GE(window.calls.size(), 3U);
+        EXPECT_EQ(std::vector<std::string>(window.calls.end() - 3, window.calls.end()), tail);
+        EXPECT_TRUE(window.messages().empty());
+        if (c.scriptIsFolder)
+            EXPECT_EQ(kv::platform::pathKind(target + kSep + "inside"), kv::platform::PathKind::Directory);
+        else
+            EXPECT_EQ(readFile(target), kEarlierScript);
+        EXPECT_EQ(kv::test::listFolder(scratch.path()).size(), 1U) << "a temporary file was left";
+        EXPECT_EQ(session.lastFailure().step, c.step);
+        EXPECT_FALSE(session.lastFailure().temporaryLeftBehind);
+        // The run had created its file: the process has had its export.
+        EXPECT_FALSE(session.Database1().Connected());
+        window.calls.clear();
+        session.ConvertBtnClick(window);
+        EXPECT_EQ(window.calls, std::vector<std::string> { "message database1 not connected" });
+    }
+}
+
+TEST_F(ExportRunTest, AFailingTableIsNamedInTheFailure)
+{
+    m_writer->failTable = "Appchgst";
+    EXPECT_EQ(press(), "appchgst.db: record 3, field Amount: damaged");
+    EXPECT_EQ(m_session.lastFailure().table, "Appchgst");
+    EXPECT_EQ(m_session.lastFailure().temporaryPath, m_session.TemporaryScriptPath());
+}
+
+} // namespace

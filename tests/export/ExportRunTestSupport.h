@@ -1,0 +1,166 @@
+#pragma once
+// What the export run's tests share: a window that records every call made on it, a script writer that
+// fails on cue, and scratch folders.
+
+#include "base/Exceptions.h"
+#include "data/Database.h"
+#include "export/ExportRun.h"
+#include "export/ExportWindow.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kv::test {
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> listFolder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A new empty folder under the system's temporary folder, removed with everything in it at the end.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        static std::atomic<int> counter { 0 };
+        const auto base = std::filesystem::temp_directory_path();
+        for (;;) {
+            m_path = (base / ("kv-run-" + std::to_string(platform::processId()) + "-" + std::to_string(counter++)))
+                         .string();
+            if (std::filesystem::create_directory(m_path))
+                break;
+        }
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    // Without a trailing separator.
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Records the calls of the run as short texts, and what the script and the temporary file were when a
+// message was shown.
+class RecordingWindow : public ExportWindow {
+public:
+    std::vector<std::string> calls;
+    std::string scriptPath;
+    std::string temporaryPath;
+    const TDatabase* database = nullptr;
+    std::vector<std::string> scriptAtMessage;
+    std::vector<bool> temporaryAtMessage;
+    std::vector<bool> connectedAtMessage;
+
+    void setCursor(TCursor cursor) override
+    {
+        calls.push_back(cursor == TCursor::crHourGlass ? "cursor hourglass" : "cursor default");
+    }
+    void setProgressBarVisible(bool visible) override { calls.push_back(visible ? "bar shown" : "bar hidden"); }
+    void setProgressPosition(int position) override { calls.push_back("position " + std::to_string(position)); }
+    void setConvertButtonVisible(bool visible) override { calls.push_back(visible ? "button shown" : "button hidden"); }
+    void showMessage(const std::string& text) override
+    {
+        calls.push_back("message " + text);
+        scriptAtMessage.push_back(scriptPath.empty() ? std::string() : readFile(scriptPath));
+        temporaryAtMessage.push_back(
+            !temporaryPath.empty() && platform::pathKind(temporaryPath) != platform::PathKind::Missing);
+        connectedAtMessage.push_back(database != nullptr && database->Connected());
+    }
+    std::vector<std::string> messages() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& call : calls) {
+            if (call.rfind("message ", 0) == 0)
+                texts.push_back(call.substr(8));
+        }
+        return texts;
+    }
+};
+
+// Writes "-- <table>" for each table through a real file, and fails where it is told to.
+class FakeScriptWriter : public ScriptWriter {
+public:
+    int failCreate = 0; // an input/output code for the creation
+    std::string failTable; // this table fails after its line is written
+    int failWriteLine = 0; // this line (1-based) fails with a full disk
+    bool failClose = false; // the close fails with a full disk
+    int created = 0;
+
+    void create(const std::string& path) override
+    {
+        if (failCreate != 0)
+            throw EInOutError(failCreate);
+        if (const int code = m_file.create(path, platform::OutputFile::Mode::CreateNew); code != 0)
+            throw EInOutError(code);
+        ++created;
+    }
+    void writeTable(TQuery& /*query*/, const std::string& table, ExportWindow& /*window*/) override
+    {
+        writeLine("-- " + table);
+        if (table == failTable) {
+            std::string file = table + ".db";
+            std::transform(file.begin(), file.end(), file.begin(),
+                [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            throw EDatabaseError(file + ": record 3, field Amount: damaged");
+        }
+    }
+    void writeLine(const std::string& line) override
+    {
+        if (++m_lines == failWriteLine)
+            throw EInOutError(101);
+        const std::string bytes = line + "\r\n";
+        if (const int code = m_file.write(bytes.data(), bytes.size()); code != 0)
+            throw EInOutError(code);
+    }
+    void close() override
+    {
+        if (failClose) {
+            m_file.close();
+            throw EInOutError(101);
+        }
+        if (const int code = m_file.close(); code != 0)
+            throw EInOutError(code);
+    }
+    void abandon() noexcept override
+    {
+        if (m_file.isOpen())
+            m_file.close();
+    }
+
+private:
+    platform::OutputFile m_file;
+    int m_lines = 0;
+};
+
+} // namespace kv::test
