@@ -12,6 +12,29 @@ namespace kv {
 
 namespace {
 
+// The export core's script file and table statements.
+class CoreScriptWriter final : public ScriptWriter {
+public:
+    void create(const std::string& path) override { m_file.create(path, ScriptFile::Mode::CreateNew); }
+    TableFigures writeTable(TQuery& query, const std::string& table, ExportPlace& place, ExportWindow& window) override
+    {
+        return SQLFileCreate(query, m_file, table, &place, &window);
+    }
+    void writeLine(const std::string& line) override { m_file.writeLine(line); }
+    void close() override { m_file.close(); }
+    void abandon() noexcept override
+    {
+        try {
+            m_file.abandon();
+        } catch (...) {
+            // The script is thrown away; the failure that led here is the one to report.
+        }
+    }
+
+private:
+    ScriptFile m_file;
+};
+
 bool endsInSeparator(const std::string& path)
 {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');
@@ -119,7 +142,9 @@ void ExportSession::ConvertData(ExportWindow& window)
     ScriptWriter& script = *m_writer;
     const std::string scriptPath = ScriptPath();
     const std::string temporaryPath = TemporaryScriptPath();
-    m_failure = RunFailure { RunFailure::Step::CreatingScript, {}, temporaryPath, false };
+    m_failure = RunFailure {};
+    m_failure.step = RunFailure::Step::CreatingScript;
+    m_failure.temporaryPath = temporaryPath;
 
     // Nothing has changed when this fails: the window, the connection and an earlier script are as they
     // were, and a later press tries again.
@@ -132,12 +157,11 @@ void ExportSession::ConvertData(ExportWindow& window)
         window.setProgressPosition(0);
         for (const auto& table : ExportTables) {
             m_failure.step = RunFailure::Step::ExportingTable;
-            m_failure.table = std::string(table.name);
-            script.writeTable(m_query, m_failure.table, window);
+            script.writeTable(m_query, std::string(table.name), m_failure.place, window);
             window.setProgressPosition(table.progress);
         }
         m_failure.step = RunFailure::Step::ClosingScript;
-        m_failure.table.clear();
+        m_failure.place = ExportPlace {};
         for (const char* line : { "DECLARE @RC int", "EXECUTE @RC=[dbo].[uspIMPORT_ALL]", "GO" })
             script.writeLine(line);
         script.close();
@@ -165,6 +189,11 @@ void ExportSession::ConvertData(ExportWindow& window)
     m_database.Close();
     window.setConvertButtonVisible(true);
     window.showMessage("Finished converting.");
+}
+
+std::unique_ptr<ScriptWriter> makeScriptWriter()
+{
+    return std::make_unique<CoreScriptWriter>();
 }
 
 std::string ExportSession::TemporaryScriptPath() const

@@ -27,6 +27,7 @@
 
 #include "data/Database.h"
 #include "export/ExportWindow.h"
+#include "export/SQLFileCreate.h"
 
 #include <array>
 #include <cstdint>
@@ -92,8 +93,10 @@ public:
     virtual ~ScriptWriter() = default;
     // Creates the file at `path`, which must not exist yet. Throws EInOutError.
     virtual void create(const std::string& path) = 0;
-    // Appends the block of one table (SQLFileCreate). Throws the failure.
-    virtual void writeTable(TQuery& query, const std::string& table, ExportWindow& window) = 0;
+    // Appends the block of one table (SQLFileCreate), keeping `place` up to date and telling `window` of
+    // the records. Throws the failure.
+    virtual TableFigures writeTable(TQuery& query, const std::string& table, ExportPlace& place, ExportWindow& window)
+        = 0;
     // Appends one line. Throws EInOutError.
     virtual void writeLine(const std::string& line) = 0;
     // Writes out what is buffered and closes the file. Throws EInOutError.
@@ -108,7 +111,7 @@ std::unique_ptr<ScriptWriter> makeScriptWriter();
 struct RunFailure {
     enum class Step { None, CreatingScript, ExportingTable, ClosingScript, ReplacingScript };
     Step step = Step::None;
-    std::string table; // the table being exported (ExportingTable)
+    ExportPlace place; // the table, record and field (ExportingTable)
     std::string temporaryPath; // the temporary script
     bool temporaryLeftBehind = false; // removing the temporary script failed too
 };

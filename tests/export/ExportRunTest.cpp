@@ -378,7 +378,9 @@ TEST_F(ExportRunTest, AFailingTableIsNamedInTheFailure)
 {
     m_writer->failTable = "Appchgst";
     EXPECT_EQ(press(), "appchgst.db: record 3, field Amount: damaged");
-    EXPECT_EQ(m_session.lastFailure().table, "Appchgst");
+    EXPECT_EQ(m_session.lastFailure().place.table, "Appchgst");
+    EXPECT_EQ(m_session.lastFailure().place.record, 3U);
+    EXPECT_EQ(m_session.lastFailure().place.field, "Amount");
     EXPECT_EQ(m_session.lastFailure().temporaryPath, m_session.TemporaryScriptPath());
 }
 

@@ -1,0 +1,143 @@
+#include "CheckCommand.h"
+
+#include "ExportCommand.h"
+
+#include "base/Exceptions.h"
+#include "data/Database.h"
+#include "data/FieldType.h"
+#include "export/ExportRun.h"
+#include "export/SQLFileCreate.h"
+#include "export/ScriptFile.h"
+#include "platform/Platform.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cctype>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kv::cli {
+
+namespace {
+
+// The statements are written where nothing is kept, so the check runs every step of an export but the
+// script's.
+#ifdef _WIN32
+constexpr const char* kNullDevice = "NUL";
+#else
+constexpr const char* kNullDevice = "/dev/null";
+#endif
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string placeText(const ExportPlace& place)
+{
+    std::string text;
+    if (place.record != 0)
+        text += "record " + std::to_string(place.record);
+    if (!place.field.empty())
+        text += (text.empty() ? "field " : ", field ") + place.field;
+    return text.empty() ? text : text + ": ";
+}
+
+void printFields(TQuery& query)
+{
+    if (!query.Active())
+        return;
+    for (int i = 0; i < query.FieldCount(); ++i) {
+        TField& field = query.Fields(i);
+        std::cout << "  field " << i + 1 << ": " << field.FieldName() << ' ' << fieldTypeName(field.DataType());
+        if (field.Size() != 0)
+            std::cout << '(' << field.Size() << ')';
+        std::cout << '\n';
+    }
+}
+
+// Checks one table; returns whether it has no problem.
+bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, const std::string& table)
+{
+    const std::string fileName = lowerCase(table) + ".db";
+    const std::vector<std::string> files = findSourceFiles(folder, fileName);
+    if (files.empty()) {
+        std::cout << table << ": missing\n  problem: no file " << fileName << " (in any letter case) in " << folder
+                  << '\n';
+        return false;
+    }
+    if (files.size() > 1) {
+        std::cout << table << ": " << files[0] << " and " << files[1] << "\n  problem: " << files[0] << " and "
+                  << files[1] << " differ only in letter case; keep one of them in the folder\n";
+        return false;
+    }
+
+    ExportPlace place;
+    try {
+        const TableFigures figures = SQLFileCreate(query, nowhere, table, &place);
+        std::cout << table << ": " << files[0] << ", " << figures.records << " records, " << figures.statements
+                  << " statements\n";
+        if (figures.records != query.RecordCount())
+            std::cout << "  note: the table's header gives " << query.RecordCount() << " records\n";
+        printFields(query);
+        std::cout << "  ok\n";
+        return true;
+    } catch (const std::exception& error) {
+        std::cout << table << ": " << files[0] << '\n';
+        printFields(query);
+        std::cout << "  problem: " << placeText(place) << error.what() << '\n';
+        return false;
+    }
+}
+
+} // namespace
+
+int runCheck(const std::string& sourceFolder)
+{
+    if (platform::pathKind(sourceFolder) != platform::PathKind::Directory) {
+        std::cerr << "kelvatrope: error: the source folder " << sourceFolder << " does not exist\n";
+        return kExitFailed;
+    }
+    warnOfLockFiles(sourceFolder);
+
+    TDatabase database;
+    TQuery query(database);
+    ScriptFile nowhere;
+    try {
+        database.Params = { "path=" + sourceFolder };
+        database.Open();
+        nowhere.create(kNullDevice);
+    } catch (const std::exception& error) {
+        std::cerr << "kelvatrope: error: " << error.what() << '\n';
+        return kExitFailed;
+    }
+
+    int problems = 0;
+    for (const auto& table : ExportTables) {
+        if (!checkTable(sourceFolder, query, nowhere, std::string(table.name)))
+            ++problems;
+    }
+    nowhere.abandon();
+    if (problems != 0) {
+        std::cerr << "kelvatrope: " << problems << " of " << ExportTables.size()
+                  << " tables cannot be exported; see the problems above\n";
+        return kExitFailed;
+    }
+    std::cout << "All " << ExportTables.size() << " tables can be exported.\n";
+    return kExitSuccess;
+}
+
+void addCheckCommand(CLI::App& app, int& exitCode)
+{
+    auto source = std::make_shared<std::string>(SourceFolderName);
+    CLI::App* command
+        = app.add_subcommand("check", "Read the eight tables as an export would, without writing a script");
+    command->add_option("--source", *source, "The folder of the version-4 tables")->capture_default_str();
+    command->callback([source, &exitCode] { exitCode = runCheck(*source); });
+}
+
+} // namespace kv::cli

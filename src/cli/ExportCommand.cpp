@@ -1,0 +1,239 @@
+#include "ExportCommand.h"
+
+#include "base/Exceptions.h"
+#include "export/ExportRun.h"
+#include "export/ExportWindow.h"
+#include "platform/Platform.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace kv::cli {
+
+namespace {
+
+std::string percentText(unsigned long long done, unsigned long long total)
+{
+    const unsigned long long percent = total == 0 ? 100 : std::min<unsigned long long>(100, done * 100 / total);
+    return std::to_string(percent) + "%";
+}
+
+std::string padLeft(const std::string& text, std::size_t width)
+{
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// The export window of the terminal: the table being exported with its records and percentage on stderr,
+// on one line rewritten in place on a terminal and as plain lines otherwise, and a summary at the end.
+class TerminalWindow final : public ExportWindow {
+public:
+    explicit TerminalWindow(bool terminal)
+        : m_terminal(terminal)
+    {
+    }
+
+    void setCursor(TCursor /*cursor*/) override { }
+    void setProgressBarVisible(bool /*visible*/) override { }
+    void setProgressPosition(int /*position*/) override { }
+    void setConvertButtonVisible(bool /*visible*/) override { }
+    void showMessage(const std::string& text) override { m_messages.push_back(text); }
+
+    void tableStarted(const std::string& table, unsigned long long total) override
+    {
+        m_table = table;
+        m_total = total;
+        if (m_terminal)
+            showLine(progressText(0));
+    }
+    void recordsWritten(unsigned long long done) override { showLine(progressText(done)); }
+    void tableFinished(const std::string& table, unsigned long long records, unsigned long long statements) override
+    {
+        m_rows.push_back({ table, records, statements });
+        showLine(progressText(records) + ", " + std::to_string(statements) + " statements");
+        endLine();
+    }
+
+    // Ends a progress line left open by a run that failed.
+    void endLine()
+    {
+        if (m_open)
+            std::cerr << '\n';
+        m_open = false;
+        m_width = 0;
+    }
+
+    void printSummary() const
+    {
+        std::cerr << "\ntable         records  statements\n";
+        unsigned long long records = 0;
+        unsigned long long statements = 0;
+        for (const auto& row : m_rows) {
+            std::cerr << row.table << std::string(row.table.size() < 10 ? 10 - row.table.size() : 1, ' ')
+                      << padLeft(std::to_string(row.records), 11) << padLeft(std::to_string(row.statements), 12)
+                      << '\n';
+            records += row.records;
+            statements += row.statements;
+        }
+        std::cerr << "total     " << padLeft(std::to_string(records), 11) << padLeft(std::to_string(statements), 12)
+                  << '\n';
+    }
+    const std::vector<std::string>& messages() const { return m_messages; }
+
+private:
+    struct Row {
+        std::string table;
+        unsigned long long records;
+        unsigned long long statements;
+    };
+
+    std::string progressText(unsigned long long done) const
+    {
+        if (m_total == 0 && done == 0)
+            return m_table + ": 0 records";
+        return m_table + ": " + std::to_string(done) + " of " + std::to_string(m_total) + " records ("
+            + percentText(done, m_total) + ")";
+    }
+    void showLine(const std::string& text)
+    {
+        if (!m_terminal) {
+            std::cerr << text << '\n';
+            return;
+        }
+        // Blanks over what is left of a longer earlier line.
+        std::cerr << '\r' << text << std::string(m_width > text.size() ? m_width - text.size() : 0, ' ') << std::flush;
+        m_width = text.size();
+        m_open = true;
+    }
+
+    bool m_terminal;
+    std::string m_table;
+    unsigned long long m_total = 0;
+    std::size_t m_width = 0;
+    bool m_open = false;
+    std::vector<Row> m_rows;
+    std::vector<std::string> m_messages;
+};
+
+std::string failureText(const RunFailure& failure, const std::string& message, const std::string& scriptPath)
+{
+    switch (failure.step) {
+    case RunFailure::Step::CreatingScript:
+        return "cannot create " + failure.temporaryPath + ": " + message;
+    case RunFailure::Step::ExportingTable: {
+        std::string where = "table " + failure.place.table;
+        if (failure.place.record != 0)
+            where += ", record " + std::to_string(failure.place.record);
+        if (!failure.place.field.empty())
+            where += ", field " + failure.place.field;
+        return where + ": " + message;
+    }
+    case RunFailure::Step::ClosingScript:
+        return "cannot complete " + failure.temporaryPath + ": " + message;
+    case RunFailure::Step::ReplacingScript:
+        return "cannot put the new script in place of " + scriptPath + ": " + message;
+    case RunFailure::Step::None:
+        break;
+    }
+    return message;
+}
+
+} // namespace
+
+bool stderrIsTerminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+void warnOfLockFiles(const std::string& sourceFolder)
+{
+    for (const char* lockFile : { "PDOXUSRS.LCK", "PARADOX.LCK", "PDOXUSRS.NET" }) {
+        for (const auto& entry : platform::findIgnoringCase(sourceFolder, lockFile))
+            std::cerr << "kelvatrope: warning: " << platform::joinPath(sourceFolder, entry.name)
+                      << " is a Paradox lock file: close every program that uses these tables, delete the lock "
+                         "files and copy the tables again if they were copied while in use\n";
+    }
+}
+
+int runExport(const std::string& sourceFolder, const std::string& scriptPath)
+{
+    // The window creates a missing source folder beside itself; here a missing one is a mistyped option.
+    if (platform::pathKind(sourceFolder) != platform::PathKind::Directory) {
+        std::cerr << "kelvatrope: error: the source folder " << sourceFolder << " does not exist\n";
+        return kExitFailed;
+    }
+    warnOfLockFiles(sourceFolder);
+
+    ExportSession session;
+    try {
+        const FormCreateResult check = session.FormCreate(sourceFolder, scriptPath);
+        if (check.missingFile) {
+            std::cerr << "kelvatrope: error: " << platform::joinPath(session.SourceFolder(), *check.missingFile)
+                      << " is missing (" << check.message.value_or("") << ")\n";
+            return kExitFailed;
+        }
+        if (!check.exportEnabled) {
+            std::cerr << "kelvatrope: error: cannot connect to " << session.SourceFolder() << '\n';
+            return kExitFailed;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "kelvatrope: error: " << error.what() << '\n';
+        return kExitFailed;
+    }
+
+    const bool hadScript = platform::pathKind(session.ScriptPath()) != platform::PathKind::Missing;
+    std::cerr << "Exporting " << session.SourceFolder() << " to " << session.ScriptPath() << '\n';
+    TerminalWindow window(stderrIsTerminal());
+    try {
+        session.ConvertBtnClick(window);
+    } catch (const std::exception& error) {
+        window.endLine();
+        std::cerr << "kelvatrope: error: " << failureText(session.lastFailure(), error.what(), session.ScriptPath())
+                  << '\n';
+        if (session.lastFailure().temporaryLeftBehind)
+            std::cerr << "kelvatrope: warning: could not remove the unfinished " << session.lastFailure().temporaryPath
+                      << "; delete it\n";
+        std::cerr << "No script was written"
+                  << (hadScript ? "; the earlier " + session.ScriptPath() + " is as it was" : std::string()) << ".\n";
+        return kExitFailed;
+    }
+    window.printSummary();
+    for (const auto& message : window.messages())
+        std::cerr << message << '\n';
+    std::cerr << "Script written: " << session.ScriptPath() << '\n';
+    return kExitSuccess;
+}
+
+void addExportCommand(CLI::App& app, int& exitCode)
+{
+    struct Options {
+        std::string source = SourceFolderName;
+        std::string output = ScriptFileName;
+    };
+    auto options = std::make_shared<Options>();
+    CLI::App* command = app.add_subcommand("export", "Export the eight tables of a folder to one T-SQL script");
+    command->add_option("--source", options->source, "The folder of the version-4 tables")->capture_default_str();
+    command
+        ->add_option("--output", options->output,
+            "The script to write (an earlier one is replaced when "
+            "the new one is complete)")
+        ->capture_default_str();
+    command->callback([options, &exitCode] { exitCode = runExport(options->source, options->output); });
+}
+
+} // namespace kv::cli

@@ -1,0 +1,31 @@
+#pragma once
+// The command line's "export": the source folder check and the export run of the window, with the
+// terminal for a window.
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace kv::cli {
+
+// Exit codes of the commands.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailed = 1; // the export or the check failed, the message says why
+inline constexpr int kExitUsage = 2; // wrong arguments
+
+// Adds "export [--source DIR] [--output FILE]" to `app`; when it runs, its exit code is put in `exitCode`.
+void addExportCommand(CLI::App& app, int& exitCode);
+
+// Runs one export from `sourceFolder` to `scriptPath`, telling the terminal (stderr) how it goes.
+// Returns the exit code.
+int runExport(const std::string& sourceFolder, const std::string& scriptPath);
+
+// Warns on stderr of each Paradox lock file in `sourceFolder` (a program may still have the tables open).
+void warnOfLockFiles(const std::string& sourceFolder);
+
+// Whether stderr is a terminal (a progress line is then rewritten in place).
+bool stderrIsTerminal();
+
+} // namespace kv::cli
