@@ -37,14 +37,13 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-std::string placeText(const ExportPlace& place)
+// "record 3, field Arrival: " where the message does not say so itself (the reader's messages do).
+std::string placeText(const ExportPlace& place, const std::string& message)
 {
-    std::string text;
-    if (place.record != 0)
-        text += "record " + std::to_string(place.record);
-    if (!place.field.empty())
-        text += (text.empty() ? "field " : ", field ") + place.field;
-    return text.empty() ? text : text + ": ";
+    const std::string record = "record " + std::to_string(place.record);
+    if (place.record == 0 || message.find(record) != std::string::npos)
+        return {};
+    return record + (place.field.empty() ? std::string() : ", field " + place.field) + ": ";
 }
 
 void printFields(TQuery& query)
@@ -80,7 +79,7 @@ bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, c
     try {
         const TableFigures figures = SQLFileCreate(query, nowhere, table, &place);
         std::cout << table << ": " << files[0] << ", " << figures.records << " records, " << figures.statements
-                  << " statements\n";
+                  << (figures.statements == 1 ? " statement\n" : " statements\n");
         if (figures.records != query.RecordCount())
             std::cout << "  note: the table's header gives " << query.RecordCount() << " records\n";
         printFields(query);
@@ -89,17 +88,19 @@ bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, c
     } catch (const std::exception& error) {
         std::cout << table << ": " << files[0] << '\n';
         printFields(query);
-        std::cout << "  problem: " << placeText(place) << error.what() << '\n';
+        std::cout << "  problem: " << placeText(place, error.what()) << error.what() << '\n';
         return false;
     }
 }
 
 } // namespace
 
-int runCheck(const std::string& sourceFolder)
+int runCheck(const std::string& sourceOption)
 {
+    // As the export names it: ending in a separator.
+    const std::string sourceFolder = platform::joinPath(sourceOption, "");
     if (platform::pathKind(sourceFolder) != platform::PathKind::Directory) {
-        std::cerr << "kelvatrope: error: the source folder " << sourceFolder << " does not exist\n";
+        std::cerr << "kelvatrope: error: the source folder " << sourceOption << " does not exist\n";
         return kExitFailed;
     }
     warnOfLockFiles(sourceFolder);

@@ -61,7 +61,8 @@ public:
     void tableFinished(const std::string& table, unsigned long long records, unsigned long long statements) override
     {
         m_rows.push_back({ table, records, statements });
-        showLine(progressText(records) + ", " + std::to_string(statements) + " statements");
+        showLine(progressText(records) + ", " + std::to_string(statements)
+            + (statements == 1 ? " statement" : " statements"));
         endLine();
     }
 
@@ -133,10 +134,14 @@ std::string failureText(const RunFailure& failure, const std::string& message, c
         return "cannot create " + failure.temporaryPath + ": " + message;
     case RunFailure::Step::ExportingTable: {
         std::string where = "table " + failure.place.table;
-        if (failure.place.record != 0)
-            where += ", record " + std::to_string(failure.place.record);
-        if (!failure.place.field.empty())
-            where += ", field " + failure.place.field;
+        // The reader's messages name the record and field themselves; others (a date that cannot be read,
+        // a full disk) get them here.
+        const std::string record = "record " + std::to_string(failure.place.record);
+        if (failure.place.record != 0 && message.find(record) == std::string::npos) {
+            where += ", " + record;
+            if (!failure.place.field.empty())
+                where += ", field " + failure.place.field;
+        }
         return where + ": " + message;
     }
     case RunFailure::Step::ClosingScript:

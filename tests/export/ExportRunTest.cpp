@@ -16,9 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using kv::test::FakeScriptWriter;
+using kv::test::listFolder;
 using kv::test::readFile;
 using kv::test::RecordingWindow;
 using kv::test::ScratchFolder;
+using kv::test::SmallDisk;
 using kv::test::writeFile;
 
 const std::string kSep(1, kv::platform::kPathSeparator);
@@ -262,10 +264,10 @@ TEST_F(ExportRunTest, ACompleteRunShowsTheMessageOnlyOnceTheScriptIsInPlace)
 TEST_F(ExportRunTest, APressWhileNotConnectedCreatesAndChangesNothing)
 {
     m_session.Database1().Close();
-    const auto before = kv::test::listFolder(exePath());
+    const auto before = listFolder(exePath());
     EXPECT_EQ(press(), "");
     EXPECT_EQ(m_window.calls, std::vector<std::string> { "message database1 not connected" });
-    EXPECT_EQ(kv::test::listFolder(exePath()), before);
+    EXPECT_EQ(listFolder(exePath()), before);
     EXPECT_EQ(script(), kEarlierScript);
     EXPECT_EQ(m_writer->created, 0);
 }
@@ -363,7 +365,7 @@ TEST_F(ExportRunTest, AFailureAfterCreationRemovesTheTemporaryScriptAndKeepsTheE
             EXPECT_EQ(kv::platform::pathKind(target + kSep + "inside"), kv::platform::PathKind::Directory);
         else
             EXPECT_EQ(readFile(target), kEarlierScript);
-        EXPECT_EQ(kv::test::listFolder(scratch.path()).size(), 1U) << "a temporary file was left";
+        EXPECT_EQ(listFolder(scratch.path()).size(), 1U) << "a temporary file was left";
         EXPECT_EQ(session.lastFailure().step, c.step);
         EXPECT_FALSE(session.lastFailure().temporaryLeftBehind);
         // The run had created its file: the process has had its export.
@@ -385,3 +387,83 @@ TEST_F(ExportRunTest, AFailingTableIsNamedInTheFailure)
 }
 
 } // namespace
+
+// The run with the export core's script writer on the shared fixture folders, read in place.
+class FixtureRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::is_directory(kExports))
+            GTEST_SKIP() << "the shared fixture folder " << kExports << " is not there";
+    }
+    static std::string source(const std::string& set) { return kExports + "/" + set + "/V4SourceFiles"; }
+    static std::string expected(const std::string& set)
+    {
+        return readFile(kExports + "/" + set + "/expected/KelvatropeV4Data.sql");
+    }
+    // Runs one export of `set` to `script`; returns the failure's message ("" for none).
+    std::string run(const std::string& set, const std::string& script)
+    {
+        m_window.scriptPath = script;
+        m_window.database = &m_session.Database1();
+        const kv::FormCreateResult check = m_session.FormCreate(source(set), script);
+        EXPECT_TRUE(check.exportEnabled);
+        m_window.temporaryPath = m_session.TemporaryScriptPath();
+        try {
+            m_session.ConvertBtnClick(m_window);
+        } catch (const kv::Exception& error) {
+            return error.what();
+        }
+        return {};
+    }
+
+    static inline const std::string kExports = std::string(KV_FIXTURES_DIR) + "/exports";
+    kv::ExportSession m_session;
+    RecordingWindow m_window;
+    ScratchFolder m_out;
+};
+
+TEST_F(FixtureRun, UpperCaseTableFilesGiveTheExpectedScriptInPlaceWhenTheMessageShows)
+{
+    const std::string script = m_out.path() + kSep + "KelvatropeV4Data.sql";
+    writeFile(script, "an earlier script\r\n");
+    EXPECT_EQ(run("blobs", script), "");
+    ASSERT_EQ(m_window.messages(), std::vector<std::string> { "Finished converting." });
+    EXPECT_TRUE(m_window.scriptAtMessage[0] == expected("blobs"));
+    EXPECT_FALSE(m_window.temporaryAtMessage[0]);
+    EXPECT_EQ(listFolder(m_out.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
+}
+
+TEST_F(FixtureRun, AFailingTableLeavesTheEarlierScriptAndNoTemporaryFile)
+{
+    const std::string script = m_out.path() + kSep + "KelvatropeV4Data.sql";
+    writeFile(script, "an earlier script\r\n");
+    EXPECT_EQ(run("fail-missing-mb", script),
+        "appchg.db: record 1, field Memo: the value is stored in appchg.mb, which is missing");
+    const std::vector<std::string> tail = { "position 40", "cursor default", "button shown" };
+    ASSERT_GE(m_window.calls.size(), 3U);
+    EXPECT_EQ(std::vector<std::string>(m_window.calls.end() - 3, m_window.calls.end()), tail);
+    EXPECT_TRUE(m_window.messages().empty());
+    EXPECT_EQ(readFile(script), "an earlier script\r\n");
+    EXPECT_EQ(listFolder(m_out.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
+    const kv::RunFailure& failure = m_session.lastFailure();
+    EXPECT_EQ(failure.step, kv::RunFailure::Step::ExportingTable);
+    EXPECT_EQ(failure.place.table, "AppChg");
+    EXPECT_EQ(failure.place.record, 1U);
+    EXPECT_EQ(failure.place.field, "Memo");
+    EXPECT_FALSE(m_session.Database1().Connected());
+}
+
+TEST_F(FixtureRun, AFullDiskLeavesTheEarlierScriptAndNoTemporaryFile)
+{
+    SmallDisk disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    const std::string script = disk.path() + kSep + "KelvatropeV4Data.sql";
+    writeFile(script, "an earlier script\r\n");
+    EXPECT_EQ(run("large", script), "Disk full");
+    EXPECT_EQ(readFile(script), "an earlier script\r\n");
+    EXPECT_EQ(listFolder(disk.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
+    EXPECT_EQ(m_window.calls.back(), "button shown");
+    EXPECT_EQ(m_session.lastFailure().place.table, "Appitems");
+}

@@ -11,12 +11,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
 
 namespace kv::test {
 
@@ -69,6 +76,66 @@ public:
 private:
     std::string m_path;
 };
+
+// A small tmpfs mounted on a scratch folder: a disk that is full after `kilobytes`. Where mounting is not
+// allowed (not root, in a container without the right), mounted() is false and reason() says why.
+class SmallDisk {
+public:
+    explicit SmallDisk(int kilobytes)
+    {
+#ifdef __linux__
+        const std::string options = "size=" + std::to_string(kilobytes) + "k";
+        if (::geteuid() != 0)
+            m_reason = "mounting a small tmpfs for a full disk needs root";
+        else if (::mount("tmpfs", m_folder.path().c_str(), "tmpfs", 0, options.c_str()) != 0)
+            m_reason = std::string("cannot mount a small tmpfs for a full disk: ") + std::strerror(errno);
+        else
+            m_mounted = true;
+#else
+        (void)kilobytes;
+        m_reason = "a small tmpfs for a full disk is mounted on Linux only";
+#endif
+    }
+    ~SmallDisk()
+    {
+#ifdef __linux__
+        if (m_mounted)
+            ::umount2(m_folder.path().c_str(), MNT_DETACH);
+#endif
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const
+    {
+        return m_mounted;
+    }
+    const std::string& reason() const
+    {
+        return m_reason;
+    }
+    const std::string& path() const
+    {
+        return m_folder.path();
+    }
+
+private:
+    ScratchFolder m_folder;
+    bool m_mounted = false;
+    std::string m_reason;
+};
+
+// A copy of a folder of tables that a test may change (the fixtures are read in place, never changed).
+inline void copyFolder(const std::string& from, const std::string& to)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(from)) {
+        const fs::path target = fs::path(to) / entry.path().filename();
+        fs::copy_file(entry.path(), target);
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
 
 // Records the calls of the run as short texts, and what the script and the temporary file were when a
 // message was shown.

@@ -1,0 +1,274 @@
+// The command line as a user runs it: the built kelvatrope on the fixture folders, with its exit codes,
+// its messages and what it leaves on disk.
+
+#include "export/ExportRunTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv::test::copyFolder;
+using kv::test::listFolder;
+using kv::test::readFile;
+using kv::test::ScratchFolder;
+using kv::test::SmallDisk;
+using kv::test::writeFile;
+
+const std::string kExports = std::string(KV_FIXTURES_DIR) + "/exports";
+constexpr const char* kEarlierScript = "an earlier script\r\nGO\r\n";
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs kelvatrope with `arguments` (already quoted) in `folder`.
+Result kelvatrope(const std::string& arguments, const std::string& folder)
+{
+    ScratchFolder capture;
+    const std::string out = capture.path() + "/out";
+    const std::string err = capture.path() + "/err";
+    const std::string command
+        = "cd '" + folder + "' && '" KV_KELVATROPE "' " + arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
+    const int status = std::system(command.c_str());
+    Result result;
+#ifdef _WIN32
+    result.exitCode = status;
+#else
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    result.out = readFile(out);
+    result.err = readFile(err);
+    return result;
+}
+
+std::string quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+// The sets of tables, with or without an expected script.
+std::vector<std::string> exportSets(bool failing)
+{
+    std::vector<std::string> sets;
+    if (!fs::is_directory(kExports))
+        return sets;
+    for (const auto& entry : fs::directory_iterator(kExports)) {
+        if (fs::exists(entry.path() / "expected" / "FAIL.txt") == failing)
+            sets.push_back(entry.path().filename().string());
+    }
+    std::sort(sets.begin(), sets.end());
+    return sets;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::is_directory(kExports))
+            GTEST_SKIP() << "the shared fixture folder " << kExports << " is not there";
+    }
+    static std::string source(const std::string& set) { return kExports + "/" + set + "/V4SourceFiles"; }
+    ScratchFolder m_out;
+};
+
+TEST_F(Cli, TheGoldenFoldersGiveTheirScriptsByteForByte)
+{
+    const auto sets = exportSets(false);
+    ASSERT_FALSE(sets.empty());
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set);
+        ScratchFolder out;
+        const std::string script = out.path() + "/KelvatropeV4Data.sql";
+        writeFile(script, kEarlierScript);
+        const Result result
+            = kelvatrope("export --source " + quoted(source(set)) + " --output " + quoted(script), out.path());
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(readFile(script) == readFile(kExports + "/" + set + "/expected/KelvatropeV4Data.sql"))
+            << "the script differs from the expected one";
+        EXPECT_EQ(listFolder(out.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
+        EXPECT_NE(result.err.find("Finished converting.\n"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(Cli, TheFailingFoldersExitWithOneNamingTheTableAndLeaveTheEarlierScript)
+{
+    const auto sets = exportSets(true);
+    ASSERT_FALSE(sets.empty());
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set);
+        // FAIL.txt begins with the table file that fails ("appchg.db: ...").
+        const std::string why = readFile(kExports + "/" + set + "/expected/FAIL.txt");
+        const std::string file = why.substr(0, why.find(':'));
+        for (const bool earlier : { true, false }) {
+            ScratchFolder out;
+            const std::string script = out.path() + "/KelvatropeV4Data.sql";
+            if (earlier)
+                writeFile(script, kEarlierScript);
+            const Result result
+                = kelvatrope("export --source " + quoted(source(set)) + " --output " + quoted(script), out.path());
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_NE(result.err.find("kelvatrope: error: table "), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find(file + ": "), std::string::npos) << result.err;
+            EXPECT_EQ(result.err.find("Finished converting."), std::string::npos) << result.err;
+            if (earlier) {
+                EXPECT_EQ(readFile(script), kEarlierScript);
+                EXPECT_EQ(listFolder(out.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
+            } else {
+                EXPECT_TRUE(listFolder(out.path()).empty()) << "a script or temporary file was left";
+            }
+        }
+    }
+}
+
+TEST_F(Cli, TheFailureNamesTheTableTheRecordAndTheField)
+{
+    const Result result = kelvatrope("export --source " + quoted(source("fail-missing-mb")) + " --output "
+            + quoted(m_out.path() + "/KelvatropeV4Data.sql"),
+        m_out.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("kelvatrope: error: table AppChg: appchg.db: record 1, field Memo: the value is "
+                              "stored in appchg.mb, which is missing\nNo script was written.\n"),
+        std::string::npos)
+        << result.err;
+}
+
+TEST_F(Cli, ADamagedTableAmongTheEightFailsTheExport)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("scalar-types"), folder);
+    // appitems.db ends in the middle of its fourth block.
+    fs::resize_file(folder + "/appitems.db", 9000);
+    writeFile(m_out.path() + "/KelvatropeV4Data.sql", kEarlierScript);
+
+    const Result result = kelvatrope("export", m_out.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("kelvatrope: error: table Appitems: appitems.db: block 4 (offset 0x2000) is cut "
+                              "short"),
+        std::string::npos)
+        << result.err;
+    EXPECT_NE(
+        result.err.find("No script was written; the earlier KelvatropeV4Data.sql is as it was.\n"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(readFile(m_out.path() + "/KelvatropeV4Data.sql"), kEarlierScript);
+    EXPECT_EQ(listFolder(m_out.path()), (std::vector<std::string> { "KelvatropeV4Data.sql", "V4SourceFiles" }));
+
+    const Result check = kelvatrope("check", m_out.path());
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.out.find("Appitems: appitems.db\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("  problem: appitems.db: block 4 (offset 0x2000) is cut short"), std::string::npos)
+        << check.out;
+    // The other seven are read to their end all the same.
+    EXPECT_NE(check.out.find("Approoms: approoms.db, 2 records, 1 statement\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.err.find("kelvatrope: 1 of 8 tables cannot be exported"), std::string::npos) << check.err;
+}
+
+TEST_F(Cli, AFullDiskFailsWithDiskFullAndKeepsTheEarlierScript)
+{
+    // The large set writes some megabytes; a 64 KB disk holds the earlier script and little more.
+    SmallDisk disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    const std::string script = disk.path() + "/KelvatropeV4Data.sql";
+    writeFile(script, kEarlierScript);
+
+    const Result result
+        = kelvatrope("export --source " + quoted(source("large")) + " --output " + quoted(script), m_out.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("kelvatrope: error: table Appitems, record "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(": Disk full\n"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(script), kEarlierScript);
+    EXPECT_EQ(listFolder(disk.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
+}
+
+TEST_F(Cli, TheDefaultsAreTheFolderAndScriptOfTheCurrentFolder)
+{
+    copyFolder(source("all-empty"), m_out.path() + "/V4SourceFiles");
+    const Result result = kelvatrope("export", m_out.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFile(m_out.path() + "/KelvatropeV4Data.sql"),
+        "DECLARE @RC int\r\nEXECUTE @RC=[dbo].[uspIMPORT_ALL]\r\nGO\r\n");
+    EXPECT_NE(result.err.find("Exporting V4SourceFiles/ to KelvatropeV4Data.sql\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Appres: 0 records, 0 statements\n"), std::string::npos) << result.err;
+}
+
+TEST_F(Cli, AMissingTableIsNamed)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("scalar-types"), folder);
+    fs::remove(folder + "/approoms.db");
+    const Result result = kelvatrope("export", m_out.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+        "kelvatrope: error: V4SourceFiles/approoms.db is missing (Not all the data files are at "
+        "V4SourceFiles/)\n");
+    EXPECT_EQ(listFolder(m_out.path()), std::vector<std::string> { "V4SourceFiles" });
+
+    const Result check = kelvatrope("check", m_out.path());
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.out.find("Approoms: missing\n  problem: no file approoms.db (in any letter case) in "
+                             "V4SourceFiles/\n"),
+        std::string::npos)
+        << check.out;
+}
+
+TEST_F(Cli, AMissingSourceFolderIsAnErrorAndIsNotCreated)
+{
+    const Result result = kelvatrope("export --source nowhere", m_out.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "kelvatrope: error: the source folder nowhere does not exist\n");
+    EXPECT_TRUE(listFolder(m_out.path()).empty());
+    EXPECT_EQ(kelvatrope("check --source nowhere", m_out.path()).exitCode, 1);
+}
+
+TEST_F(Cli, LockFilesInAnyCaseAreWarnedOf)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("all-empty"), folder);
+    writeFile(folder + "/pdoxusrs.lck", "");
+    writeFile(folder + "/Paradox.Lck", "");
+    const Result result = kelvatrope("export", m_out.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(
+        result.err.find("kelvatrope: warning: V4SourceFiles/pdoxusrs.lck is a Paradox lock file"), std::string::npos)
+        << result.err;
+    EXPECT_NE(
+        result.err.find("kelvatrope: warning: V4SourceFiles/Paradox.Lck is a Paradox lock file"), std::string::npos)
+        << result.err;
+}
+
+TEST_F(Cli, CheckReportsRecordsAndFieldsWithoutWritingAScript)
+{
+    const Result result = kelvatrope("check --source " + quoted(source("scalar-types")), m_out.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("Appitems: appitems.db, 224 records, 1 statement\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("  field 1: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("All 8 tables can be exported.\n"), std::string::npos) << result.out;
+    EXPECT_TRUE(listFolder(m_out.path()).empty());
+}
+
+TEST_F(Cli, WrongUsageExitsWithTwo)
+{
+    for (const char* arguments : { "", "export --bogus", "export --source", "check extra", "nonsense" }) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(kelvatrope(arguments, m_out.path()).exitCode, 2);
+    }
+    const Result help = kelvatrope("export --help", m_out.path());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--output"), std::string::npos) << help.out;
+    EXPECT_TRUE(listFolder(m_out.path()).empty());
+}
+
+} // namespace
