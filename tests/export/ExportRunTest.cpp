@@ -151,6 +151,7 @@ TEST_F(SourceFolderCheck, AFileInThePlaceOfTheSourceFolderFailsTheFirstTest)
     EXPECT_EQ(result.message, "Not all the data files are at " + sourceFolder());
 }
 
+#ifndef _WIN32 // a Windows folder cannot hold two names that differ only in case
 TEST_F(SourceFolderCheck, TwoFilesDifferingOnlyInCaseAreRefusedNamingBoth)
 {
     putTables(allTables());
@@ -165,6 +166,7 @@ TEST_F(SourceFolderCheck, TwoFilesDifferingOnlyInCaseAreRefusedNamingBoth)
     }
     EXPECT_FALSE(session.Database1().Connected());
 }
+#endif
 
 TEST_F(SourceFolderCheck, TheCommandLineFormNamesBothFoldersDirectly)
 {
