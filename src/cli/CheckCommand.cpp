@@ -1,6 +1,6 @@
-#include "CheckCommand.h"
+#include "cli/CheckCommand.h"
 
-#include "ExportCommand.h"
+#include "cli/ExportCommand.h"
 
 #include "base/Exceptions.h"
 #include "data/Database.h"
@@ -132,13 +132,13 @@ int runCheck(const std::string& sourceOption)
     return kExitSuccess;
 }
 
-void addCheckCommand(CLI::App& app, int& exitCode)
+void addCheckCommand(CLI::App& app, Run& run)
 {
     auto source = std::make_shared<std::string>(SourceFolderName);
     CLI::App* command
         = app.add_subcommand("check", "Read the eight tables as an export would, without writing a script");
     command->add_option("--source", *source, "The folder of the version-4 tables")->capture_default_str();
-    command->callback([source, &exitCode] { exitCode = runCheck(*source); });
+    command->callback([source, &run] { run = [source] { return runCheck(*source); }; });
 }
 
 } // namespace kv::cli

@@ -2,16 +2,14 @@
 // The command line's "check": reads the eight tables as an export would, writes no script, and reports
 // per table its records, its fields and any problem.
 
-#include <string>
+#include "cli/Command.h"
 
-namespace CLI {
-class App;
-}
+#include <string>
 
 namespace kv::cli {
 
-// Adds "check [--source DIR]" to `app`; when it runs, its exit code is put in `exitCode`.
-void addCheckCommand(CLI::App& app, int& exitCode);
+// Adds "check [--source DIR]" to `app`.
+void addCheckCommand(CLI::App& app, Run& run);
 
 // Checks the tables of `sourceFolder`, reporting on stdout; returns the exit code.
 int runCheck(const std::string& sourceFolder);

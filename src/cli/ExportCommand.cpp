@@ -1,4 +1,4 @@
-#include "ExportCommand.h"
+#include "cli/ExportCommand.h"
 
 #include "base/Exceptions.h"
 #include "export/ExportRun.h"
@@ -224,7 +224,7 @@ int runExport(const std::string& sourceFolder, const std::string& scriptPath)
     return kExitSuccess;
 }
 
-void addExportCommand(CLI::App& app, int& exitCode)
+void addExportCommand(CLI::App& app, Run& run)
 {
     struct Options {
         std::string source = SourceFolderName;
@@ -238,7 +238,7 @@ void addExportCommand(CLI::App& app, int& exitCode)
             "The script to write (an earlier one is replaced when "
             "the new one is complete)")
         ->capture_default_str();
-    command->callback([options, &exitCode] { exitCode = runExport(options->source, options->output); });
+    command->callback([options, &run] { run = [options] { return runExport(options->source, options->output); }; });
 }
 
 } // namespace kv::cli

@@ -2,21 +2,18 @@
 // The command line's "export": the source folder check and the export run of the window, with the
 // terminal for a window.
 
-#include <string>
+#include "cli/Command.h"
 
-namespace CLI {
-class App;
-}
+#include <string>
 
 namespace kv::cli {
 
 // Exit codes of the commands.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailed = 1; // the export or the check failed, the message says why
-inline constexpr int kExitUsage = 2; // wrong arguments
 
-// Adds "export [--source DIR] [--output FILE]" to `app`; when it runs, its exit code is put in `exitCode`.
-void addExportCommand(CLI::App& app, int& exitCode);
+// Adds "export [--source DIR] [--output FILE]" to `app`.
+void addExportCommand(CLI::App& app, Run& run);
 
 // Runs one export from `sourceFolder` to `scriptPath`, telling the terminal (stderr) how it goes.
 // Returns the exit code.

@@ -1,8 +1,10 @@
 // kelvatrope: the command-line twin of the window, over the same core.
 
 #include "base/Exceptions.h"
+#include "cli/CheckCommand.h"
 #include "cli/Command.h"
 #include "cli/DumpCommand.h"
+#include "cli/ExportCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +15,8 @@ namespace {
 // Every subcommand, one line each.
 constexpr kv::cli::Register kCommands[] = {
     kv::cli::addDumpCommand,
+    kv::cli::addExportCommand,
+    kv::cli::addCheckCommand,
 };
 
 constexpr int kUsageError = 2;

@@ -7,9 +7,9 @@
 #include "export/ExportRun.h"
 #include "export/ExportWindow.h"
 #include "platform/Platform.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -49,33 +49,7 @@ inline std::vector<std::string> listFolder(const std::string& folder)
     return names;
 }
 
-// A new empty folder under the system's temporary folder, removed with everything in it at the end.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        static std::atomic<int> counter { 0 };
-        const auto base = std::filesystem::temp_directory_path();
-        for (;;) {
-            m_path = (base / ("kv-run-" + std::to_string(platform::processId()) + "-" + std::to_string(counter++)))
-                         .string();
-            if (std::filesystem::create_directory(m_path))
-                break;
-        }
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    // Without a trailing separator.
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using ScratchFolder = TempFolder;
 
 // A small tmpfs mounted on a scratch folder: a disk that is full after `kilobytes`. Where mounting is not
 // allowed (not root, in a container without the right), mounted() is false and reason() says why.
