@@ -171,7 +171,7 @@ std::string StrippedOfNonAscii(std::string_view text)
     return kept;
 }
 
-std::string dateText(std::string_view text)
+std::string rewrittenDate(std::string_view text)
 {
     return std::string(validDatePart(text));
 }

@@ -67,7 +67,7 @@ std::string StrippedOfNonAscii(std::string_view text);
 // Reads the data layer's date text "yyyy-mm-dd", optionally followed by " hh:nn:ss", and returns its date
 // as "yyyy-mm-dd". Throws EConvertError "'<text>' is not a valid date and time" for any other text or for
 // a date or time that does not exist.
-std::string dateText(std::string_view text);
+std::string rewrittenDate(std::string_view text);
 
 // One value as the data layer gives it.
 struct FieldText {

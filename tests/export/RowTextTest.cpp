@@ -195,5 +195,5 @@ TEST(RowText, UnreadableValuesRaiseEConvertError)
             EXPECT_EQ(error.message(), c.message);
         }
     }
-    EXPECT_EQ(dateText("2020-02-01 01:00:01"), "2020-02-01");
+    EXPECT_EQ(rewrittenDate("2020-02-01 01:00:01"), "2020-02-01");
 }

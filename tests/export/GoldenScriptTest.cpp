@@ -1,0 +1,129 @@
+// The fixture folders exported table by table, in the export order, with the three closing lines, compared
+// byte for byte with the script that an independent implementation wrote for each. A folder whose
+// expected/FAIL.txt says it must fail has to throw.
+
+#include "base/Exceptions.h"
+#include "data/Database.h"
+#include "export/SQLFileCreate.h"
+#include "export/ScriptFile.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<const char*, 8> kTables { "Appitems", "Appclose", "Appacc", "AppChg", "Appchgst", "Appres",
+    "Appbldgadd", "Approoms" };
+
+std::string contentsOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+std::string shortened(const std::string& line)
+{
+    constexpr std::size_t kShown = 160;
+    return line.size() <= kShown ? line : line.substr(0, kShown) + "... (" + std::to_string(line.size()) + " bytes)";
+}
+
+// Empty when equal; else the number and both versions of the first line that differs.
+std::string firstDifference(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return {};
+    std::istringstream a(actual);
+    std::istringstream e(expected);
+    std::string lineA;
+    std::string lineE;
+    for (int number = 1;; ++number) {
+        const bool gotA = static_cast<bool>(std::getline(a, lineA));
+        const bool gotE = static_cast<bool>(std::getline(e, lineE));
+        if (!gotA && !gotE)
+            return "the files differ in their last bytes";
+        if (!gotA || !gotE || lineA != lineE) {
+            std::ostringstream out;
+            out << "line " << number << " differs:\n  ours:     " << (gotA ? shortened(lineA) : "<end of file>")
+                << "\n  expected: " << (gotE ? shortened(lineE) : "<end of file>");
+            return out.str();
+        }
+    }
+}
+
+// The script of the folder's eight tables, written to `scriptPath`. Throws what SQLFileCreate throws.
+void exportFolder(const fs::path& sourceFolder, const std::string& scriptPath)
+{
+    TDatabase database;
+    database.Params = { "path=" + sourceFolder.string() };
+    database.Open();
+    TQuery query(database);
+    ScriptFile script;
+    script.create(scriptPath);
+    ExportPlace place;
+    try {
+        for (const char* table : kTables)
+            SQLFileCreate(query, script, table, &place);
+    } catch (const Exception& error) {
+        script.abandon();
+        throw Exception(error.message() + " (table " + place.table + ", record " + std::to_string(place.record)
+            + (place.field.empty() ? "" : ", field " + place.field) + ")");
+    }
+    script.writeLine("DECLARE @RC int");
+    script.writeLine("EXECUTE @RC=[dbo].[uspIMPORT_ALL]");
+    script.writeLine("GO");
+    script.close();
+    database.Close();
+}
+
+class GoldenScript : public testing::TestWithParam<const char*> { };
+
+} // namespace
+
+TEST_P(GoldenScript, MatchesTheExpectedScript)
+{
+    const fs::path set = fs::path(KV_FIXTURES_DIR) / "exports" / GetParam();
+    if (!fs::is_directory(set))
+        GTEST_SKIP() << "the fixture folder " << set << " is not here";
+    const std::string scriptPath
+        = (fs::temp_directory_path() / ("kv-golden-" + std::to_string(::getpid()) + "-" + GetParam() + ".sql"))
+              .string();
+    const fs::path expectedScript = set / "expected" / "KelvatropeV4Data.sql";
+    if (fs::exists(set / "expected" / "FAIL.txt")) {
+        try {
+            exportFolder(set / "V4SourceFiles", scriptPath);
+            ADD_FAILURE() << "the export of " << GetParam()
+                          << " succeeded; it must fail: " << contentsOf(set / "expected" / "FAIL.txt");
+        } catch (const Exception& error) {
+            RecordProperty("failure", error.message());
+            std::cout << "  " << GetParam() << " fails as it must: " << error.message() << "\n";
+        }
+    } else {
+        ASSERT_TRUE(fs::exists(expectedScript)) << expectedScript;
+        exportFolder(set / "V4SourceFiles", scriptPath);
+        const std::string difference = firstDifference(contentsOf(scriptPath), contentsOf(expectedScript));
+        EXPECT_TRUE(difference.empty()) << GetParam() << ": " << difference;
+    }
+    std::error_code ignored;
+    fs::remove(scriptPath, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenScript,
+    testing::Values("all-empty", "blobs", "bytes-nul", "large", "more-3x-demo", "more-dates-graphics", "scalar-types",
+        "versions-codepages", "fail-encrypted", "fail-encrypted-5x", "fail-encrypted-memo", "fail-missing-mb",
+        "fail-short-mb"),
+    [](const testing::TestParamInfo<const char*>& param) {
+        std::string name = param.param;
+        for (char& c : name)
+            if (c == '-')
+                c = '_';
+        return name;
+    });

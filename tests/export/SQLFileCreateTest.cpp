@@ -1,0 +1,312 @@
+// One table's block of statements, over small tables written by the test writer into a temporary folder.
+
+#include "export/SQLFileCreate.h"
+#include "base/Exceptions.h"
+#include "data/Database.h"
+#include "export/ExportWindow.h"
+#include "export/ScriptFile.h"
+#include "support/TableWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+using namespace kv;
+using namespace kv::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string contentsOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+std::string joinedLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+class RecordingWindow : public ExportWindow {
+public:
+    void setCursor(TCursor) override { }
+    void setProgressBarVisible(bool) override { }
+    void setProgressPosition(int) override { }
+    void setConvertButtonVisible(bool) override { }
+    void showMessage(const std::string&) override { }
+    void tableStarted(const std::string& table, unsigned long long total) override
+    {
+        calls.push_back("started " + table + " " + std::to_string(total));
+    }
+    void recordsWritten(unsigned long long done) override { calls.push_back("written " + std::to_string(done)); }
+    void tableFinished(const std::string& table, unsigned long long records, unsigned long long statements) override
+    {
+        calls.push_back("finished " + table + " " + std::to_string(records) + " " + std::to_string(statements));
+    }
+    std::vector<std::string> calls;
+};
+
+// A temporary source folder with a connected database, a query and an open script.
+class SQLFileCreateTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path()
+            / ("kv-sqlfilecreate-" + std::to_string(::getpid()) + "-"
+                + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        m_database.Params = { "path=" + m_folder.string() };
+        m_database.Open();
+        m_script.create(scriptPath());
+    }
+    void TearDown() override
+    {
+        m_script.abandon();
+        m_database.Close();
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    std::string scriptPath() const { return (m_folder / "script.sql").string(); }
+    void save(const std::string& fileName, const TableSpec& spec, const std::vector<std::vector<Value>>& records)
+    {
+        saveTable(writeTable(spec, records), (m_folder / fileName).string());
+    }
+    // A table of one I field "N" holding 1..count.
+    void saveNumbers(const std::string& fileName, int count)
+    {
+        TableSpec spec;
+        spec.fields = { { "N", 'I' } };
+        std::vector<std::vector<Value>> records;
+        for (int i = 1; i <= count; ++i)
+            records.push_back({ Value::integer(i) });
+        save(fileName, spec, records);
+    }
+    std::string closedScript()
+    {
+        m_script.close();
+        return contentsOf(scriptPath());
+    }
+
+    fs::path m_folder;
+    TDatabase m_database;
+    TQuery m_query { m_database };
+    ScriptFile m_script;
+};
+
+} // namespace
+
+TEST_F(SQLFileCreateTest, WritesTheWorkedExample)
+{
+    TableSpec spec;
+    spec.fields = { { "Code", 'A', 10 }, { "Qty", 'I' } };
+    save("appchg.db", spec,
+        { { Value::text("A1"), Value::integer(5) }, { Value::text("B2"), Value::blank() },
+            { Value::text("C3"), Value::integer(12) } });
+    const TableFigures figures = SQLFileCreate(m_query, m_script, "AppChg");
+    EXPECT_EQ(figures.records, 3U);
+    EXPECT_EQ(figures.statements, 1U);
+    EXPECT_EQ(closedScript(),
+        "USE[KELVATROPEDB]\r\n"
+        "DELETE FROM AppChg;\r\n"
+        "INSERT INTO AppChg([Code],[Qty]) VALUES \r\n"
+        "('A1',5),\r\n"
+        "('B2',null),\r\n"
+        "('C3',12)\r\n"
+        ";\r\n");
+    EXPECT_TRUE(m_query.Active());
+    EXPECT_TRUE(m_query.Eof());
+}
+
+TEST_F(SQLFileCreateTest, StatementsHoldAtMost901Records)
+{
+    struct CountCase {
+        int records;
+        std::vector<int> perStatement;
+    };
+    const CountCase cases[] = {
+        { 1, { 1 } },
+        { 900, { 900 } },
+        { 901, { 901 } },
+        { 902, { 901, 1 } },
+        { 1802, { 901, 901 } },
+        { 1803, { 901, 901, 1 } },
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.records);
+        const std::string name = "Approoms" + std::to_string(c.records);
+        saveNumbers(name + ".db", c.records);
+        std::vector<std::string> lines = { "USE[KELVATROPEDB]", "DELETE FROM " + name + ";" };
+        int next = 1;
+        for (const int count : c.perStatement) {
+            lines.push_back("INSERT INTO " + name + "([N]) VALUES ");
+            for (int i = 0; i < count; ++i, ++next)
+                lines.push_back("(" + std::to_string(next) + (i + 1 < count ? ")," : ")"));
+            lines.push_back(";");
+        }
+        ScriptFile script;
+        const std::string path = (m_folder / (name + ".sql")).string();
+        script.create(path);
+        const TableFigures figures = SQLFileCreate(m_query, script, name);
+        script.close();
+        EXPECT_EQ(figures.records, static_cast<std::uint64_t>(c.records));
+        EXPECT_EQ(figures.statements, c.perStatement.size());
+        EXPECT_EQ(contentsOf(path), joinedLines(lines));
+    }
+}
+
+TEST_F(SQLFileCreateTest, AnEmptyTableAddsNothing)
+{
+    saveNumbers("appres.db", 0);
+    saveNumbers("appacc.db", 1);
+    RecordingWindow window;
+    EXPECT_EQ(SQLFileCreate(m_query, m_script, "Appacc", nullptr, &window).statements, 1U);
+    const TableFigures figures = SQLFileCreate(m_query, m_script, "Appres", nullptr, &window);
+    EXPECT_EQ(figures.records, 0U);
+    EXPECT_EQ(figures.statements, 0U);
+    EXPECT_EQ(closedScript(),
+        joinedLines({ "USE[KELVATROPEDB]", "DELETE FROM Appacc;", "INSERT INTO Appacc([N]) VALUES ", "(1)", ";" }));
+    EXPECT_EQ(window.calls,
+        (std::vector<std::string> {
+            "started Appacc 1", "finished Appacc 1 1", "started Appres 0", "finished Appres 0 0" }));
+}
+
+TEST_F(SQLFileCreateTest, EveryBlockBeginsWithItsUseLine)
+{
+    saveNumbers("appitems.db", 1);
+    saveNumbers("appclose.db", 2);
+    SQLFileCreate(m_query, m_script, "Appitems");
+    SQLFileCreate(m_query, m_script, "Appclose");
+    EXPECT_EQ(closedScript(),
+        joinedLines({ "USE[KELVATROPEDB]", "DELETE FROM Appitems;", "INSERT INTO Appitems([N]) VALUES ", "(1)", ";",
+            "USE[KELVATROPEDB]", "DELETE FROM Appclose;", "INSERT INTO Appclose([N]) VALUES ", "(1),", "(2)", ";" }));
+}
+
+TEST_F(SQLFileCreateTest, FieldNamesKeepTheirBlanksAndDoubleTheirClosingBrackets)
+{
+    TableSpec spec;
+    spec.fields = { { "Room No", 'A', 5 }, { "a]b]]", 'S' }, { "[x", 'L' } };
+    save("appbldgadd.db", spec, { { Value::text("12"), Value::integer(-3), Value::integer(1) } });
+    SQLFileCreate(m_query, m_script, "Appbldgadd");
+    EXPECT_EQ(closedScript(),
+        joinedLines({ "USE[KELVATROPEDB]", "DELETE FROM Appbldgadd;",
+            "INSERT INTO Appbldgadd([Room No],[a]]b]]]]],[[x]) VALUES ", "('12',-3,1)", ";" }));
+}
+
+TEST_F(SQLFileCreateTest, RendersEveryFieldTypeOfTheReader)
+{
+    TableSpec spec;
+    spec.fields = { { "A", 'A', 8 }, { "D", 'D' }, { "S", 'S' }, { "I", 'I' }, { "Plus", '+' }, { "Cur", '$' },
+        { "N", 'N' }, { "T", 'T' }, { "At", '@' }, { "L", 'L' }, { "Bcd", '#', 2 }, { "Y", 'Y', 3 }, { "M", 'M', 20 },
+        { "F", 'F', 15 }, { "O", 'O', 15 }, { "G", 'G', 15 }, { "B", 'B', 15 } };
+    save("appchgst.db", spec,
+        { { Value::text("Trueman"), Value::integer(dayNumber(1998, 3, 5)), Value::integer(-42), Value::integer(100000),
+              Value::integer(7), Value::number(-15.5), Value::number(0.00001), Value::integer(timeOfDay(14, 30, 5)),
+              Value::number(timestamp(1998, 3, 5, 14, 30, 0)), Value::integer(1), Value::bcd("-1.25"),
+              Value::text("a'"), Value::blob("first line\r\nsecond line, O'Brien"), Value::blob("FALSE alarm"),
+              Value::blob("\x01\x02"), Value::blob(std::string("\x00\xFF", 2)), Value::blob("[b]") },
+            std::vector<Value>(spec.fields.size()) });
+    SQLFileCreate(m_query, m_script, "Appchgst");
+    const std::string script = closedScript();
+    const std::string blankBytes = "0x000000";
+    EXPECT_EQ(script,
+        joinedLines({ "USE[KELVATROPEDB]", "DELETE FROM Appchgst;",
+            "INSERT INTO Appchgst([A],[D],[S],[I],[Plus],[Cur],[N],[T],[At],[L],[Bcd],[Y],[M],[F],[O],[G],"
+            "[B]) VALUES ",
+            "('Trueman','1998-03-05',-42,100000,7,-15.5,1E-5,'14:30:05','1998-03-05',1,-1.25,0x612700,"
+            "'first line second line OBrien','FALSE alarm',0x0102,0x00FF,'b'),",
+            "(null,null,null,null,null,null,null,null,null,null,null," + blankBytes + ",null,null,null,null,null)",
+            ";" }));
+}
+
+TEST_F(SQLFileCreateTest, AFailedRenderingLeavesTheLinesBeforeTheRecordInHand)
+{
+    TableSpec spec;
+    spec.fields = { { "Name", 'A', 10 }, { "Arrival", 'D' } };
+    const Value farPast = Value::integer(-366); // before 1 Jan 0001: no date the parse reads
+    struct FailCase {
+        int failingRecord;
+        std::vector<std::string> lines;
+    };
+    const FailCase cases[] = {
+        { 1, { "USE[KELVATROPEDB]", "DELETE FROM Appres;", "INSERT INTO Appres([Name],[Arrival]) VALUES " } },
+        { 3,
+            {
+                "USE[KELVATROPEDB]",
+                "DELETE FROM Appres;",
+                "INSERT INTO Appres([Name],[Arrival]) VALUES ",
+                "('r1','1998-03-05'),",
+                "('r2','1998-03-05'),",
+            } },
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.failingRecord);
+        std::vector<std::vector<Value>> records;
+        for (int i = 1; i <= 4; ++i)
+            records.push_back({ Value::text("r" + std::to_string(i)),
+                i == c.failingRecord ? farPast : Value::integer(dayNumber(1998, 3, 5)) });
+        save("appres.db", spec, records);
+        ScriptFile script;
+        const std::string path = (m_folder / "failed.sql").string();
+        script.create(path);
+        ExportPlace place;
+        try {
+            SQLFileCreate(m_query, script, "Appres", &place);
+            ADD_FAILURE() << "the bad date was accepted";
+        } catch (const EConvertError& error) {
+            EXPECT_EQ(error.message(), "'day -366' is not a valid date and time");
+        }
+        script.close();
+        EXPECT_EQ(contentsOf(path), joinedLines(c.lines));
+        EXPECT_EQ(place.table, "Appres");
+        EXPECT_EQ(place.record, static_cast<std::uint64_t>(c.failingRecord));
+        EXPECT_EQ(place.field, "Arrival");
+    }
+}
+
+TEST_F(SQLFileCreateTest, AMissingTableWritesNothing)
+{
+    ExportPlace place;
+    EXPECT_THROW(SQLFileCreate(m_query, m_script, "Appitems", &place), EDatabaseError);
+    EXPECT_EQ(closedScript(), "");
+    EXPECT_EQ(place.table, "Appitems");
+    EXPECT_EQ(place.record, 0U);
+    EXPECT_EQ(place.field, "");
+}
+
+TEST_F(SQLFileCreateTest, AFullDiskEndsTheTableWithDiskFull)
+{
+    saveNumbers("appitems.db", 20000);
+    ScriptFile full;
+    full.create("/dev/full");
+    ExportPlace place;
+    try {
+        SQLFileCreate(m_query, full, "Appitems", &place);
+        ADD_FAILURE() << "the full device took the whole table";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.code(), 101);
+        EXPECT_EQ(error.message(), "Disk full");
+    }
+    EXPECT_GT(place.record, 1000U);
+    EXPECT_LT(place.record, 20000U);
+    EXPECT_EQ(place.field, "");
+    full.abandon();
+}
+
+TEST_F(SQLFileCreateTest, ReportsProgressEveryFewThousandRecords)
+{
+    saveNumbers("appitems.db", 9000);
+    RecordingWindow window;
+    SQLFileCreate(m_query, m_script, "Appitems", nullptr, &window);
+    EXPECT_EQ(window.calls,
+        (std::vector<std::string> {
+            "started Appitems 9000", "written 4096", "written 8192", "finished Appitems 9000 10" }));
+}
