@@ -3,11 +3,13 @@
 #include "cli/ExportCommand.h"
 
 #include "base/Exceptions.h"
+#include "data/CodePage.h"
 #include "data/Database.h"
 #include "data/FieldType.h"
 #include "export/ExportRun.h"
 #include "export/SQLFileCreate.h"
 #include "export/ScriptFile.h"
+#include "paradox/Table.h"
 #include "platform/Platform.h"
 
 #include <CLI/CLI.hpp>
@@ -48,11 +50,16 @@ std::string placeText(const ExportPlace& place, const std::string& message)
 
 void printFields(TQuery& query)
 {
-    if (!query.Active())
+    if (!query.Active() || query.table() == nullptr)
         return;
+    // Names are 8-bit text in the table's code page.
+    const paradox::TableInfo& info = query.table()->info();
+    const auto converter = codepage::Converter::forTable(info.codePage, info.sortOrderName);
     for (int i = 0; i < query.FieldCount(); ++i) {
         TField& field = query.Fields(i);
-        std::cout << "  field " << i + 1 << ": " << field.FieldName() << ' ' << fieldTypeName(field.DataType());
+        std::cout << "  field " << i + 1 << ": "
+                  << codepage::windows1252ToUtf8(converter.toWindows1252(field.FieldName())) << ' '
+                  << fieldTypeName(field.DataType());
         if (field.Size() != 0)
             std::cout << '(' << field.Size() << ')';
         std::cout << '\n';

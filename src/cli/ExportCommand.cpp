@@ -35,6 +35,11 @@ std::string padLeft(const std::string& text, std::size_t width)
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+std::string padRight(const std::string& text, std::size_t width)
+{
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
 // The export window of the terminal: the table being exported with its records and percentage on stderr,
 // on one line rewritten in place on a terminal and as plain lines otherwise, and a summary at the end.
 class TerminalWindow final : public ExportWindow {
@@ -77,18 +82,17 @@ public:
 
     void printSummary() const
     {
-        std::cerr << "\ntable         records  statements\n";
+        std::cerr << '\n' << padRight("table", 12) << padLeft("records", 9) << padLeft("statements", 12) << '\n';
         unsigned long long records = 0;
         unsigned long long statements = 0;
         for (const auto& row : m_rows) {
-            std::cerr << row.table << std::string(row.table.size() < 10 ? 10 - row.table.size() : 1, ' ')
-                      << padLeft(std::to_string(row.records), 11) << padLeft(std::to_string(row.statements), 12)
-                      << '\n';
+            std::cerr << padRight(row.table, 12) << padLeft(std::to_string(row.records), 9)
+                      << padLeft(std::to_string(row.statements), 12) << '\n';
             records += row.records;
             statements += row.statements;
         }
-        std::cerr << "total     " << padLeft(std::to_string(records), 11) << padLeft(std::to_string(statements), 12)
-                  << '\n';
+        std::cerr << padRight("total", 12) << padLeft(std::to_string(records), 9)
+                  << padLeft(std::to_string(statements), 12) << '\n';
     }
     const std::vector<std::string>& messages() const { return m_messages; }
 
