@@ -1,0 +1,125 @@
+// Fuzz target over the reader and the data layer. The input is a table and its blob file:
+//   u32 (little-endian) length of the .db, the .db's bytes, then the .mb's bytes (no .mb when none follow).
+// Inputs shorter than 4 bytes, or whose length passes the end, are a .db alone.
+// The reader opens the table from memory, walks every record and reads every field's bytes and every blob;
+// then the data layer opens the same table from files and gives AsString of every field of every record.
+// Any damage must end in EDatabaseError; anything else (another exception, a crash, a hang, a leak) is a
+// finding.
+
+#include "base/Exceptions.h"
+#include "data/Database.h"
+#include "paradox/Table.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool isBlob(kv::paradox::FieldCode code)
+{
+    using kv::paradox::FieldCode;
+    return code == FieldCode::Memo || code == FieldCode::Blob || code == FieldCode::FmtMemo || code == FieldCode::Ole
+        || code == FieldCode::Graphic;
+}
+
+void readWithTheReader(std::vector<std::uint8_t> db, std::vector<std::uint8_t> mb, bool hasMb)
+{
+    try {
+        auto table = kv::paradox::Table::open(kv::paradox::memorySource(std::move(db)), "fuzz.db",
+            hasMb ? kv::paradox::memorySource(std::move(mb)) : nullptr, "fuzz.mb");
+        std::size_t checksum = 0;
+        while (table->next()) {
+            for (std::size_t i = 0; i < table->fields().size(); ++i) {
+                const auto bytes = table->fieldBytes(i);
+                checksum += bytes.empty() ? 0 : bytes[0];
+                if (isBlob(table->fields()[i].code)) {
+                    try {
+                        checksum += table->blobValue(i).size();
+                    } catch (const kv::EDatabaseError&) {
+                        // A damaged blob fails that value alone; the walk goes on.
+                    }
+                }
+            }
+        }
+        if (checksum == 1)
+            std::fputc(' ', stderr); // keeps the reads from being optimised away
+    } catch (const kv::EDatabaseError&) {
+    }
+}
+
+void writeFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        std::abort();
+    if (size != 0 && std::fwrite(data, 1, size, file) != size)
+        std::abort();
+    std::fclose(file);
+}
+
+void readWithTheDataLayer(
+    const std::uint8_t* db, std::size_t dbSize, const std::uint8_t* mb, std::size_t mbSize, bool hasMb)
+{
+    static const std::filesystem::path folder = [] {
+        auto path = std::filesystem::temp_directory_path() / ("kv_fuzz_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    writeFile(folder / "fuzz.db", db, dbSize);
+    if (hasMb)
+        writeFile(folder / "fuzz.mb", mb, mbSize);
+    else
+        std::filesystem::remove(folder / "fuzz.mb");
+
+    kv::TDatabase database;
+    database.Params = { "path=" + folder.string() };
+    kv::TQuery query(database);
+    query.SQL = { "select * from FUZZ" };
+    try {
+        query.Open();
+        std::size_t checksum = 0;
+        while (!query.Eof()) {
+            for (int i = 0; i < query.FieldCount(); ++i) {
+                try {
+                    checksum += query.Fields(i).AsString().size();
+                    checksum += query.Fields(i).IsNull() ? 1 : 0;
+                } catch (const kv::EDatabaseError&) {
+                }
+            }
+            query.Next();
+        }
+        if (checksum == 1)
+            std::fputc(' ', stderr);
+    } catch (const kv::EDatabaseError&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::size_t dbSize = size;
+    const std::uint8_t* db = data;
+    const std::uint8_t* mb = nullptr;
+    std::size_t mbSize = 0;
+    if (size >= 4) {
+        const std::size_t declared = static_cast<std::size_t>(data[0]) | (static_cast<std::size_t>(data[1]) << 8)
+            | (static_cast<std::size_t>(data[2]) << 16) | (static_cast<std::size_t>(data[3]) << 24);
+        if (declared <= size - 4) {
+            db = data + 4;
+            dbSize = declared;
+            mb = db + dbSize;
+            mbSize = size - 4 - dbSize;
+        }
+    }
+    const bool hasMb = mb != nullptr && mbSize > 0;
+    readWithTheReader(std::vector<std::uint8_t>(db, db + dbSize),
+        hasMb ? std::vector<std::uint8_t>(mb, mb + mbSize) : std::vector<std::uint8_t> {}, hasMb);
+    readWithTheDataLayer(db, dbSize, mb, mbSize, hasMb);
+    return 0;
+}
