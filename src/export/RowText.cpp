@@ -25,6 +25,32 @@ constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
     return classes;
 }();
 
+// Each field type's treatment, drawn from the constant sets once.
+enum class Treatment : std::uint8_t { None, Text, Date, Quoted, Bytes, Binary, Boolean, Number };
+
+constexpr std::array<Treatment, kFieldTypeCount> kTreatments = [] {
+    std::array<Treatment, kFieldTypeCount> treatments {};
+    for (int i = 0; i < kFieldTypeCount; ++i) {
+        const auto type = static_cast<TFieldType>(i);
+        Treatment& treatment = treatments[static_cast<std::size_t>(i)];
+        if (TextFieldTypes.contains(type))
+            treatment = Treatment::Text;
+        else if (DateFieldTypes.contains(type))
+            treatment = Treatment::Date;
+        else if (QuotedFieldTypes.contains(type))
+            treatment = Treatment::Quoted;
+        else if (type == ftBytes)
+            treatment = Treatment::Bytes;
+        else if (BinaryFieldTypes.contains(type))
+            treatment = Treatment::Binary;
+        else if (type == ftBoolean)
+            treatment = Treatment::Boolean;
+        else if (NumberFieldTypes.contains(type))
+            treatment = Treatment::Number;
+    }
+    return treatments;
+}();
+
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 void appendNull(std::string& row)
@@ -67,6 +93,20 @@ void appendText(std::string& row, std::string_view text)
 // runs of blanks one blank, and (between quotes) every single quote is written twice.
 void appendReplaced(std::string& row, std::string_view text, bool quoted)
 {
+    // Numbers and times hold none of these bytes: they go in whole.
+    bool plain = true;
+    for (const char c : text)
+        plain = plain && c != '\n' && c != '\r' && c != ' ' && c != '\'';
+    if (plain) {
+        if (quoted) {
+            row.push_back('\'');
+            row.append(text);
+            row.push_back('\'');
+        } else {
+            row.append(text);
+        }
+        return;
+    }
     if (quoted)
         row.push_back('\'');
     char previous = quoted ? '\'' : '\0';
@@ -178,38 +218,45 @@ std::string rewrittenDate(std::string_view text)
 
 void appendValue(std::string& row, TFieldType type, std::string_view text)
 {
-    if (TextFieldTypes.contains(type)) {
+    const auto index = static_cast<std::size_t>(type);
+    const Treatment treatment = index < kTreatments.size() ? kTreatments[index] : Treatment::None;
+    if (treatment == Treatment::Text) {
         appendText(row, text);
         return;
     }
-    if (type == ftBytes) {
+    if (treatment == Treatment::Bytes) {
         appendHex(row, text); // never null: a blank Bytes value is its zero bytes
         return;
     }
-    if (!QuotedFieldTypes.contains(type) && !BinaryFieldTypes.contains(type) && !NumberFieldTypes.contains(type)
-        && type != ftBoolean)
+    if (treatment == Treatment::None)
         throwUnwritableType(type);
     if (text.empty()) {
         appendNull(row);
         return;
     }
-    if (BinaryFieldTypes.contains(type)) {
+    switch (treatment) {
+    case Treatment::Binary:
         appendHex(row, text);
-    } else if (DateFieldTypes.contains(type)) {
+        break;
+    case Treatment::Date:
         row.push_back('\'');
         row.append(validDatePart(text));
         row.push_back('\'');
-    } else if (type == ftBoolean) {
+        break;
+    case Treatment::Boolean:
         if (text == "True")
             row.push_back('1');
         else if (text == "False")
             row.push_back('0');
         else
             throw EConvertError("'" + std::string(text) + "' is not a valid boolean value");
-    } else if (QuotedFieldTypes.contains(type)) {
-        appendReplaced(row, text, true); // ftTime, ftTypedBinary
-    } else {
-        appendReplaced(row, text, false); // numbers
+        break;
+    case Treatment::Quoted: // ftTime, ftTypedBinary
+        appendReplaced(row, text, true);
+        break;
+    default: // numbers
+        appendReplaced(row, text, false);
+        break;
     }
 }
 

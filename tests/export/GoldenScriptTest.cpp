@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,10 @@ void exportFolder(const fs::path& sourceFolder, const std::string& scriptPath)
     database.Close();
 }
 
+constexpr std::array<const char*, 13> kSets { "all-empty", "blobs", "bytes-nul", "large", "more-3x-demo",
+    "more-dates-graphics", "scalar-types", "versions-codepages", "fail-encrypted", "fail-encrypted-5x",
+    "fail-encrypted-memo", "fail-missing-mb", "fail-short-mb" };
+
 class GoldenScript : public testing::TestWithParam<const char*> { };
 
 } // namespace
@@ -116,14 +121,24 @@ TEST_P(GoldenScript, MatchesTheExpectedScript)
     fs::remove(scriptPath, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenScript,
-    testing::Values("all-empty", "blobs", "bytes-nul", "large", "more-3x-demo", "more-dates-graphics", "scalar-types",
-        "versions-codepages", "fail-encrypted", "fail-encrypted-5x", "fail-encrypted-memo", "fail-missing-mb",
-        "fail-short-mb"),
-    [](const testing::TestParamInfo<const char*>& param) {
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, GoldenScript, testing::ValuesIn(kSets), [](const testing::TestParamInfo<const char*>& param) {
         std::string name = param.param;
         for (char& c : name)
             if (c == '-')
                 c = '_';
         return name;
     });
+
+TEST(GoldenScripts, EveryFixtureFolderIsExported)
+{
+    const fs::path exports = fs::path(KV_FIXTURES_DIR) / "exports";
+    if (!fs::is_directory(exports))
+        GTEST_SKIP() << "the fixture folder " << exports << " is not here";
+    for (const fs::directory_entry& entry : fs::directory_iterator(exports)) {
+        if (!entry.is_directory())
+            continue;
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(std::find(kSets.begin(), kSets.end(), name), kSets.end()) << name << " is not in the list";
+    }
+}

@@ -310,3 +310,43 @@ TEST_F(SQLFileCreateTest, ReportsProgressEveryFewThousandRecords)
         (std::vector<std::string> {
             "started Appitems 9000", "written 4096", "written 8192", "finished Appitems 9000 10" }));
 }
+
+// A table file that is cut short while it is read (the device goes away): the move past the first block
+// fails, and the line of the record moved from is not written.
+TEST_F(SQLFileCreateTest, AFailedMoveLeavesOutTheRecordMovedFrom)
+{
+    TableSpec spec;
+    spec.fields = { { "N", 'I' } };
+    spec.blockSizeKb = 1;
+    spec.recordsPerBlock = 3;
+    std::vector<std::vector<Value>> records;
+    for (int i = 1; i <= 6; ++i)
+        records.push_back({ Value::integer(i) });
+    const WrittenTable written = writeTable(spec, records);
+    const fs::path table = m_folder / "appacc.db";
+    saveTable(written, table.string());
+
+    struct CuttingWindow : RecordingWindow {
+        fs::path file;
+        std::uintmax_t keep = 0;
+        void tableStarted(const std::string& name, unsigned long long total) override
+        {
+            RecordingWindow::tableStarted(name, total);
+            fs::resize_file(file, keep);
+        }
+    } window;
+    window.file = table;
+    window.keep = written.blockOffset(written.chain[1]);
+    ExportPlace place;
+    std::string message;
+    try {
+        SQLFileCreate(m_query, m_script, "Appacc", &place, &window);
+    } catch (const EDatabaseError& error) {
+        message = error.message();
+    }
+    EXPECT_EQ(message, "appacc.db: block 2 (offset 0xC00) cannot be read");
+    EXPECT_EQ(closedScript(),
+        joinedLines({ "USE[KELVATROPEDB]", "DELETE FROM Appacc;", "INSERT INTO Appacc([N]) VALUES ", "(1),", "(2)," }));
+    EXPECT_EQ(place.record, 3U);
+    EXPECT_EQ(place.field, "");
+}
