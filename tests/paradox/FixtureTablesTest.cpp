@@ -214,6 +214,35 @@ TEST(FixtureTables, MembreHas92FieldsWithNamesInItsCodePage)
         EXPECT_NE(std::string("A$+DGILMS").find(letter), std::string::npos) << letter;
 }
 
+TEST(FixtureTables, MembreFailsExactlyAtTheEightValuesThatNeedItsMissingMb)
+{
+    SKIP_WITHOUT_FIXTURES();
+    // MEMBRE.DB's repository has no .MB: 8 of its blob values live there, the other 4 are blank; every
+    // other field of every record still reads.
+    const auto table
+        = Table::openFile((kFixtures / "tables/teverett+paradoxReader/src/test/resources/examples/MEMBRE.DB").string());
+    int missing = 0;
+    int blank = 0;
+    while (table->next()) {
+        for (std::size_t i = 0; i < table->fields().size(); ++i) {
+            if (!isBlob(table->fields()[i].code))
+                continue;
+            try {
+                EXPECT_EQ(table->blobValue(i), "");
+                ++blank;
+            } catch (const kv::EDatabaseError& error) {
+                EXPECT_EQ(std::string(error.what()),
+                    "MEMBRE.DB: record " + std::to_string(table->recordNumber()) + ", field " + table->fields()[i].name
+                        + ": the value is stored in MEMBRE.MB, which is missing");
+                ++missing;
+            }
+        }
+    }
+    EXPECT_EQ(table->recordNumber(), 6u);
+    EXPECT_EQ(missing, 8);
+    EXPECT_EQ(blank, 4);
+}
+
 TEST(FixtureTables, ZipcodesReadsIntoItsShortLastBlock)
 {
     SKIP_WITHOUT_FIXTURES();
