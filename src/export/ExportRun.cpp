@@ -1,5 +1,6 @@
 // The source folder check that runs as the window opens (and before a command-line export): the folders
-// of the process, the eight table files, the connection of Database1.
+// of the process, the eight table files, the connection of Database1. Then the export run: the eight
+// tables into a temporary script that takes the place of KelvatropeV4Data.sql only once it is whole.
 
 #include "export/ExportRun.h"
 

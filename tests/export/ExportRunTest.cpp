@@ -469,3 +469,21 @@ TEST_F(FixtureRun, AFullDiskLeavesTheEarlierScriptAndNoTemporaryFile)
     EXPECT_EQ(m_window.calls.back(), "button shown");
     EXPECT_EQ(m_session.lastFailure().place.table, "Appitems");
 }
+
+TEST_F(FixtureRun, ADiskThatFillsAtTheCloseIsAFailureAndNoFinishedMessage)
+{
+    // The whole script (20 KB) waits in the script's buffer until the close, which finds 8 KB of room.
+    SmallDisk disk(8);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    const std::string script = disk.path() + kSep + "KelvatropeV4Data.sql";
+    writeFile(script, "an earlier script\r\n");
+    EXPECT_EQ(run("scalar-types", script), "Disk full");
+    EXPECT_EQ(m_session.lastFailure().step, kv::RunFailure::Step::ClosingScript);
+    EXPECT_TRUE(m_window.messages().empty());
+    const std::vector<std::string> tail = { "position 100", "cursor default", "button shown" };
+    ASSERT_GE(m_window.calls.size(), 3U);
+    EXPECT_EQ(std::vector<std::string>(m_window.calls.end() - 3, m_window.calls.end()), tail);
+    EXPECT_EQ(readFile(script), "an earlier script\r\n");
+    EXPECT_EQ(listFolder(disk.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
+}
