@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringDecoder>
 
 namespace kv {
 
@@ -29,7 +30,16 @@ void showPlainMessage(const QString& text)
 
 void showErrorBox(const std::string& message)
 {
-    showBox(QMessageBox::Critical, QString::fromStdString(errorBoxText(message)));
+    showBox(QMessageBox::Critical, fromCoreText(errorBoxText(message)));
+}
+
+QString fromCoreText(const std::string& text)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    if (!utf8.hasError())
+        return decoded;
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string errorBoxText(std::string message)

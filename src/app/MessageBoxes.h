@@ -24,6 +24,10 @@ void showErrorBox(const std::string& message);
 // of "." (a letter or a digit), so "Disk full" becomes "Disk full." while "...folder." and "(code 5)" stay.
 std::string errorBoxText(std::string message);
 
+// The core's text for the screen: UTF-8 where it is valid UTF-8 (file names and our own messages), else
+// each byte as its Latin-1 character, so a field name in a table's 8-bit code page still reads as letters.
+QString fromCoreText(const std::string& text);
+
 // Calls `handler`; an exception that leaves it is shown in the error box, and the caller goes on.
 template <typename Handler> void callHandler(Handler&& handler)
 {
