@@ -342,7 +342,8 @@ private slots:
         QVERIFY(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files).isEmpty());
     }
 
-    void escDoesNothingAndCloseEndsTheProgram()
+    // Tab, Esc (nothing), Space and Enter on the focused button; Close and the close box end at once.
+    void keyboardAndClosing()
     {
         ExeFolder folder("scalar-types");
         BoxWatcher watcher;
@@ -358,15 +359,25 @@ private slots:
         QTest::keyClick(&w, Qt::Key_Escape);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(w.isVisible());
-        QTest::keyClick(w.Button1, Qt::Key_Return);
-        QVERIFY(!w.isVisible());
         QCOMPARE(watcher.seen.size(), 0);
+        // Space presses the focused button as Enter does.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(watcher.seen.size(), 1);
+        QCOMPARE(watcher.seen[0].text, QString("Finished converting."));
+        // Close ends the event loop, and with it the program (a guard ends a loop that does not end).
+        QTimer::singleShot(0, &w, [&] { QTest::keyClick(w.Button1, Qt::Key_Return); });
+        QTimer guard;
+        guard.callOnTimeout([] { QCoreApplication::exit(1); });
+        guard.start(5000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(watcher.seen.size(), 1);
 
         TMain again(folder.path());
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QVERIFY(again.close()); // the close box: no question asked
-        QCOMPARE(watcher.seen.size(), 0);
+        QCOMPARE(watcher.seen.size(), 1);
     }
 
     // Not a test: with KV_SCREENSHOT_DIR set (under Xvfb), saves the window in its three states after start.
@@ -383,6 +394,8 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             w.activateWindow();
             QTest::qWait(200);
+            if (!w.isActiveWindow())
+                qWarning("the window is not active: the export button's focus is not drawn");
             QVERIFY(w.grab().save(dir + "/window-ready.png"));
             w.onPosition = [&](int position) {
                 if (position == 40)
