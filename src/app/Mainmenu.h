@@ -56,7 +56,7 @@ public:
     // The core's: the bytes of `text` in 32..127, line feeds and carriage returns.
     static std::string StrippedOfNonAscii(std::string_view text);
 
-    const ExportSession& session() const { return m_session; }
+    ExportSession& session() { return m_session; }
 
     // kv::ExportWindow, with the widgets. The run stays on this thread: the bar is redrawn at once at each
     // new value, without returning to the event loop, so no input is handled meanwhile.

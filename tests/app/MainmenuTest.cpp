@@ -104,6 +104,46 @@ public:
     }
 };
 
+// The core's writer, failing once where the test says.
+class FailingWriter : public ScriptWriter {
+public:
+    enum class Where { Create, Close };
+    FailingWriter(Where where, int code)
+        : m_where(where)
+        , m_code(code)
+    {
+    }
+    void create(const std::string& path) override
+    {
+        failIf(Where::Create);
+        m_core->create(path);
+    }
+    TableFigures writeTable(TQuery& query, const std::string& table, ExportPlace& place, ExportWindow& window) override
+    {
+        return m_core->writeTable(query, table, place, window);
+    }
+    void writeLine(const std::string& line) override { m_core->writeLine(line); }
+    void close() override
+    {
+        failIf(Where::Close);
+        m_core->close();
+    }
+    void abandon() noexcept override { m_core->abandon(); }
+
+private:
+    void failIf(Where where)
+    {
+        if (where == m_where && !m_failed) {
+            m_failed = true;
+            throw EInOutError(m_code);
+        }
+    }
+    std::unique_ptr<ScriptWriter> m_core = makeScriptWriter();
+    Where m_where;
+    int m_code;
+    bool m_failed = false;
+};
+
 bool hasPureRed(const QImage& image, const QRect& area)
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -340,6 +380,81 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!QFile::exists(folder.scriptPath()));
         QVERIFY(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files).isEmpty());
+    }
+
+    // The script cannot be created: the error box, and nothing else changes; a further press tries again.
+    void scriptNotCreated()
+    {
+        if (!QDir(kFixtures + "/exports/scalar-types").exists())
+            QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
+        ExeFolder folder("scalar-types");
+        BoxWatcher watcher;
+        RecordingMain w(folder.path());
+        w.session().setScriptWriter(std::make_unique<FailingWriter>(FailingWriter::Where::Create, 5));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
+        QCOMPARE(watcher.seen.size(), 1);
+        QCOMPARE(watcher.seen[0].text, QString("File access denied."));
+        QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
+        QCOMPARE(watcher.seen[0].title, kTitle);
+        QCOMPARE(w.calls, QStringList());
+        QVERIFY(w.ConvertBtn->isVisible());
+        QVERIFY(w.Database1().Connected());
+        QVERIFY(!QApplication::overrideCursor());
+
+        QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
+        QCOMPARE(watcher.seen.size(), 2);
+        QCOMPARE(watcher.seen[1].text, QString("Finished converting."));
+        QCOMPARE(
+            readFile(folder.scriptPath()), readFile(kFixtures + "/exports/scalar-types/expected/KelvatropeV4Data.sql"));
+    }
+
+    // A full disk as the script is closed: "Disk full." and no end message; no script; the export is spent.
+    void diskFullAtTheClose()
+    {
+        if (!QDir(kFixtures + "/exports/scalar-types").exists())
+            QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
+        ExeFolder folder("scalar-types");
+        BoxWatcher watcher;
+        TMain w(folder.path());
+        w.session().setScriptWriter(std::make_unique<FailingWriter>(FailingWriter::Where::Close, 101));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
+        QCOMPARE(watcher.seen.size(), 1);
+        QCOMPARE(watcher.seen[0].text, QString("Disk full."));
+        QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
+        QVERIFY(!QFile::exists(folder.scriptPath()));
+        QVERIFY(w.ConvertBtn->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+        QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
+        QCOMPARE(watcher.seen.size(), 2);
+        QCOMPARE(watcher.seen[1].text, QString("database1 not connected"));
+    }
+
+    // An exception leaving FormCreate (two table files that differ only in letter case) is shown in the
+    // error box before the window; the window then opens with the export button disabled.
+    void formCreateFailure()
+    {
+        if (!QDir(kFixtures + "/exports/scalar-types").exists())
+            QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
+        ExeFolder folder("scalar-types");
+        // Where names differ only in case, the copy finds its target already there.
+        if (!QFile::copy(folder.sourceFolder() + "appres.db", folder.sourceFolder() + "APPRES.DB"))
+            QSKIP("this file system does not hold names that differ only in case");
+        BoxWatcher watcher;
+        TMain w(folder.path());
+        QCOMPARE(watcher.seen.size(), 1);
+        QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
+        QCOMPARE(watcher.seen[0].title, kTitle);
+        QVERIFY(!watcher.seen[0].mainVisible);
+        QVERIFY2(watcher.seen[0].text.endsWith("differ only in letter case; keep one of them in the folder."),
+            qPrintable(watcher.seen[0].text));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(!w.ConvertBtn->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Button1));
     }
 
     // Tab, Esc (nothing), Space and Enter on the focused button; Close and the close box end at once.
