@@ -33,14 +33,14 @@ struct Result {
     std::string err;
 };
 
-// Runs kelvatrope with `arguments` (already quoted) in `folder`.
-Result kelvatrope(const std::string& arguments, const std::string& folder)
+// Runs kelvatrope with `arguments` (already quoted) in `folder`; or, when `commandLine` is given, that.
+Result kelvatrope(const std::string& arguments, const std::string& folder, const std::string& commandLine = {})
 {
     ScratchFolder capture;
     const std::string out = capture.path() + "/out";
     const std::string err = capture.path() + "/err";
-    const std::string command
-        = "cd '" + folder + "' && '" KV_KELVATROPE "' " + arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
+    const std::string program = commandLine.empty() ? "'" KV_KELVATROPE "' " + arguments : commandLine;
+    const std::string command = "cd '" + folder + "' && " + program + " >'" + out + "' 2>'" + err + "' </dev/null";
     const int status = std::system(command.c_str());
     Result result;
 #ifdef _WIN32
@@ -202,6 +202,24 @@ TEST_F(Cli, TheDefaultsAreTheFolderAndScriptOfTheCurrentFolder)
         "DECLARE @RC int\r\nEXECUTE @RC=[dbo].[uspIMPORT_ALL]\r\nGO\r\n");
     EXPECT_NE(result.err.find("Exporting V4SourceFiles/ to KelvatropeV4Data.sql\n"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("Appres: 0 records, 0 statements\n"), std::string::npos) << result.err;
+}
+
+TEST_F(Cli, OnATerminalTheProgressIsOneLineRewrittenInPlace)
+{
+    // script(1) gives the program a terminal; its output is what the terminal received.
+    if (std::system("script --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script(1) from util-linux is not installed";
+    const std::string script = m_out.path() + "/KelvatropeV4Data.sql";
+    const std::string command
+        = "'" KV_KELVATROPE "' export --source " + quoted(source("large")) + " --output " + quoted(script);
+    const Result result = kelvatrope("", m_out.path(), "script -qec " + quoted(command) + " /dev/null");
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_NE(result.out.find("\rAppitems: 4096 of 43185 records (9%)\rAppitems: 8192 of 43185 records (18%)"),
+        std::string::npos)
+        << result.out;
+    // The last state of each table stays on its line.
+    EXPECT_NE(result.out.find("\rAppitems: 43185 of 43185 records (100%), 48 statements\r\n"), std::string::npos)
+        << result.out;
 }
 
 TEST_F(Cli, AMissingTableIsNamed)
