@@ -668,7 +668,8 @@ void damage(WrittenTable& table, Damage which)
         db.resize(40);
         return;
     case Damage::NotParadox: {
-        const std::string text = "Dear guest, this is a letter and not a table at all. Kind regards, the front desk.";
+        const std::string text
+            = "Dear guest, this is a letter and not a table at all. Kind regards, the front desk. Thank you.";
         std::copy(text.begin(), text.begin() + kFixedHeaderEnd, db.begin());
         return;
     }
