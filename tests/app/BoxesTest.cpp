@@ -5,6 +5,9 @@
 #include "MessageBoxes.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QSet>
 #include <QTest>
 
 #include <stdexcept>
@@ -26,6 +29,32 @@ private slots:
         QCOMPARE(QGuiApplication::applicationDisplayName(), kTitle);
         QVERIFY(!QApplication::windowIcon().isNull());
         QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize> { QSize(32, 32) });
+    }
+
+    // The bed: 32 x 32 in at most 16 colours, the same in the Windows icon; the button's picture: 16 x 16
+    // with its white ground transparent.
+    void pictures()
+    {
+        const QImage bed = QImage(":/pictures/bed.xpm").convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(bed.size(), QSize(32, 32));
+        QSet<QRgb> colours;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                colours.insert(bed.pixel(x, y));
+        QVERIFY(colours.size() <= 16);
+        QCOMPARE(bed.pixelColor(0, 0), QColor(0, 0, 128)); // the dark blue ground
+        QVERIFY(colours.contains(qRgb(255, 255, 0)) && colours.contains(qRgb(255, 0, 0))
+            && colours.contains(qRgb(255, 255, 255)));
+
+        if (QImageReader::supportedImageFormats().contains("ico")) {
+            const QImage icon = QImage(KV_PICTURES_DIR "/bed.ico").convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(icon, bed);
+        }
+
+        const QImage picture = QImage(":/pictures/convert.xpm").convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(picture.size(), QSize(16, 16));
+        QCOMPARE(qAlpha(picture.pixel(0, 15)), 0);
+        QCOMPARE(picture.pixelColor(10, 12), QColor(0, 128, 128)); // the teal box
     }
 
     void errorBoxFullStopRule_data()

@@ -3,6 +3,7 @@
 
 bed.xpm      32 x 32, 16-colour palette: the icon of the application and its window, a bed seen from the
              side (yellow frame, white pillow, red cover) on a dark blue ground.
+bed.ico      the same picture as a 16-colour Windows icon, for the executable's resources on Windows.
 convert.xpm  16 x 16: the export button's picture, a teal box with a grey plug at its left and a red curved
              arrow running from a small yellow-green ball in the top left corner down into the box. Its white
              ground is written as the transparent colour, so the button face shows through.
@@ -11,6 +12,7 @@ Run it again after changing a drawing: python3 draw.py
 """
 
 import pathlib
+import struct
 
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -66,6 +68,25 @@ class Canvas:
             "\n".join(lines) + "\n};\n"
 
 
+def ico(canvas):
+    """The canvas as a Windows icon file holding one 4-bit (16-colour) image over the VGA palette, opaque."""
+    order = list(PALETTE)[:16]
+    width, height = canvas.width, canvas.height
+    palette = b"".join(bytes([int(PALETTE[n][5:7], 16), int(PALETTE[n][3:5], 16), int(PALETTE[n][1:3], 16), 0])
+                       for n in order)
+    rows = []
+    for row in reversed(canvas.pixels):  # bottom-up, as bitmaps are stored
+        indices = [order.index(c) for c in row]
+        rows.append(bytes((indices[i] << 4) | indices[i + 1] for i in range(0, width, 2)))
+    xor = b"".join(rows)
+    mask_row = ((width + 31) // 32) * 4
+    mask = bytes(mask_row * height)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 4, 0, len(xor) + len(mask), 0, 0, 16, 0)
+    image = header + palette + xor + mask
+    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", width, height, 16, 0, 1, 4, len(image), 22)
+    return directory + image
+
+
 def bed():
     c = Canvas(32, 32, "navy")
     # Headboard (tall, on the left) and footboard (lower, on the right), with shaded inner edges.
@@ -116,6 +137,7 @@ def convert_picture():
 
 def main():
     (HERE / "bed.xpm").write_text(bed().xpm("bed_xpm"))
+    (HERE / "bed.ico").write_bytes(ico(bed()))
     (HERE / "convert.xpm").write_text(convert_picture().xpm("convert_xpm", transparent="white"))
 
 
