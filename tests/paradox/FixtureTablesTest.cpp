@@ -145,6 +145,49 @@ TEST(FixtureTables, EveryTableReadsWholeOrFailsWithItsMessage)
     EXPECT_GE(tables, 190u) << "fewer fixture tables than expected";
 }
 
+// The record counts of the export sets, as the fixtures' README lists them.
+TEST(FixtureTables, ExportSetsHoldTheRecordCountsOfTheReadme)
+{
+    SKIP_WITHOUT_FIXTURES();
+    struct Case {
+        const char* set;
+        std::vector<std::pair<const char*, std::uint64_t>> tables;
+    };
+    const Case cases[] = {
+        { "scalar-types",
+            { { "appitems.db", 224 }, { "appclose.db", 5 }, { "appacc.db", 2 }, { "appchg.db", 4 },
+                { "appchgst.db", 3 }, { "appres.db", 3 }, { "appbldgadd.db", 3 }, { "approoms.db", 2 } } },
+        { "blobs",
+            { { "APPITEMS.DB", 20 }, { "APPCLOSE.DB", 20 }, { "APPACC.DB", 2 }, { "APPCHG.DB", 2 },
+                { "APPCHGST.DB", 1 }, { "APPRES.DB", 1 }, { "APPBLDGADD.DB", 2 }, { "APPROOMS.DB", 20 } } },
+        { "large",
+            { { "Appitems.DB", 43185 }, { "AppClose.db", 3218 }, { "APPACC.db", 370 }, { "appChg.DB", 58 },
+                { "AppChgSt.db", 220 }, { "appres.DB", 0 }, { "AppBldgAdd.db", 2 }, { "Approoms.DB", 9 } } },
+        { "versions-codepages",
+            { { "Appitems.db", 239 }, { "Appclose.db", 198 }, { "Appacc.db", 3 }, { "Appchg.db", 3 },
+                { "Appchgst.db", 1 }, { "Appres.db", 3 }, { "Appbldgadd.db", 2 }, { "Approoms.db", 161 } } },
+        { "more-3x-demo",
+            { { "APPITEMS.DB", 53 }, { "APPCLOSE.DB", 50 }, { "APPACC.DB", 28 }, { "APPCHG.DB", 36 },
+                { "APPCHGST.DB", 54 }, { "APPRES.DB", 198 }, { "APPBLDGADD.DB", 50 }, { "APPROOMS.DB", 135 } } },
+        { "more-dates-graphics",
+            { { "appitems.db", 3 }, { "appclose.db", 3 }, { "appacc.db", 3 }, { "appchg.db", 3 }, { "appchgst.db", 3 },
+                { "appres.db", 2 }, { "appbldgadd.db", 3 }, { "approoms.db", 0 } } },
+        { "all-empty",
+            { { "appitems.db", 0 }, { "appclose.db", 0 }, { "appacc.db", 0 }, { "appchg.db", 0 }, { "appchgst.db", 0 },
+                { "appres.db", 0 }, { "appbldgadd.db", 0 }, { "approoms.db", 0 } } },
+    };
+    for (const Case& c : cases) {
+        for (const auto& [file, records] : c.tables) {
+            SCOPED_TRACE(std::string(c.set) + "/" + file);
+            const auto table = Table::openFile((kFixtures / "exports" / c.set / "V4SourceFiles" / file).string());
+            std::uint64_t read = 0;
+            EXPECT_EQ(readWhole(*table, read), "");
+            EXPECT_EQ(read, records);
+            EXPECT_EQ(table->info().recordCount, records);
+        }
+    }
+}
+
 // Header facts of tables that show one variant each, as the fixtures' README gives them.
 TEST(FixtureTables, HeadersOfEachVariant)
 {
