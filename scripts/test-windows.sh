@@ -3,7 +3,7 @@
 # the core's test binary, then the command-line program kelvatrope.exe on every golden export folder
 # (the script byte for byte, CR LF included; a folder that must fail: exit 1 and no script), then the
 # cases only Windows has: a drive root, upper-case file names, a folder named like a table file, a script
-# held open by another program, a full disk.
+# held open by another program, a full disk, folder names beyond the ANSI code page.
 # Needs g++-mingw-w64-x86-64-posix and wine (scripts/install-deps.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +12,8 @@ build=$top/build/windows
 
 # A prefix of our own in the build folder, 64-bit, quiet, without the Mono and Gecko installers.
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads this machine's file names in the locale's encoding: UTF-8.
+export LC_ALL=C.UTF-8
 
 cmake --preset windows
 cmake --build --preset windows -j2
@@ -104,7 +106,19 @@ else
 fi
 rm -f "$WINEPREFIX/dosdevices/d:"
 
-# 3. A folder named like a table file does not count as the file: exit 1, the file named, no script.
+# 3. Folders named in letters that no one ANSI code page holds: the arguments reach the program as UTF-8.
+case_dir=$work/$'\xd0\x9a\xd0\xb5\xd0\xbb\xd1\x8c\xd0\xb2 \xc3\xa9\xe2\x82\xac' # Cyrillic, e acute, euro
+mkdir -p "$case_dir/out"
+cp -r "$good/V4SourceFiles" "$case_dir/V4SourceFiles"
+run "$case_dir/log" export --source "$(winpath "$case_dir/V4SourceFiles")" \
+    --output "$(winpath "$case_dir/out/KelvatropeV4Data.sql")"
+if [ "$rc" -eq 0 ] && cmp -s "$case_dir/out/KelvatropeV4Data.sql" "$expected"; then
+    pass
+else
+    fail "a folder with a non-ANSI name: exit $rc, or the script differs" "$case_dir/log"
+fi
+
+# 4. A folder named like a table file does not count as the file: exit 1, the file named, no script.
 case_dir=$work/folder-named-like-a-table
 mkdir -p "$case_dir/out"
 cp -r "$fixtures/exports/scalar-types/V4SourceFiles" "$case_dir/V4SourceFiles"
@@ -118,7 +132,7 @@ else
     fail "a folder named appres.db: must fail naming appres.db, with no script; exit $rc" "$case_dir/log"
 fi
 
-# 4. An earlier script held open by another program (share mode 0): the export fails clearly and the
+# 5. An earlier script held open by another program (share mode 0): the export fails clearly and the
 # earlier script stays as it was.
 case_dir=$work/script-held-open
 mkdir -p "$case_dir/out"
@@ -146,7 +160,7 @@ else
     fail "the script held open: $holder was not built" /dev/null
 fi
 
-# 5. A full disk: a small memory file system as the output folder. The earlier script stays intact.
+# 6. A full disk: a small memory file system as the output folder. The earlier script stays intact.
 case_dir=$work/full-disk
 mkdir -p "$case_dir/small"
 if mount -t tmpfs -o size=64k tmpfs "$case_dir/small" 2>/dev/null; then
