@@ -220,8 +220,8 @@ int InputFile::open(const std::string& path)
     if (path.empty() || !toWide(path, wide))
         return kInvalidNameCode;
     // Others may go on reading and writing the table while we read it, as the database engine allowed.
-    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return lastInOutCode();
     BY_HANDLE_FILE_INFORMATION info {};

@@ -412,20 +412,24 @@ TEST(TableReader, OpensFilesAndFindsTheMbInAnyLetterCase)
     spec.fields = { { "Comments", 'M', 11 } };
     const WrittenTable written = writeTable(spec, { { Value::blob("Quiet room, please") } });
     saveTable(written, (folder / "APPRES.DB").string(), (folder / "appres.mb").string());
-    const auto table = Table::openFile((folder / "APPRES.DB").string());
-    EXPECT_EQ(table->fileName(), "APPRES.DB");
-    ASSERT_TRUE(table->next());
-    EXPECT_EQ(table->blobValue(0), "Quiet room, please");
-
+    {
+        // Closed before its .mb goes: Windows keeps the name of a removed file that is still open.
+        const auto table = Table::openFile((folder / "APPRES.DB").string());
+        EXPECT_EQ(table->fileName(), "APPRES.DB");
+        ASSERT_TRUE(table->next());
+        EXPECT_EQ(table->blobValue(0), "Quiet room, please");
+    }
     std::filesystem::remove(folder / "appres.mb");
-    const auto withoutMb = Table::openFile((folder / "APPRES.DB").string());
-    ASSERT_TRUE(withoutMb->next());
-    try {
-        withoutMb->blobValue(0);
-        FAIL() << "no error";
-    } catch (const kv::EDatabaseError& error) {
-        EXPECT_STREQ(
-            error.what(), "APPRES.DB: record 1, field Comments: the value is stored in APPRES.MB, which is missing");
+    {
+        const auto withoutMb = Table::openFile((folder / "APPRES.DB").string());
+        ASSERT_TRUE(withoutMb->next());
+        try {
+            withoutMb->blobValue(0);
+            FAIL() << "no error";
+        } catch (const kv::EDatabaseError& error) {
+            EXPECT_STREQ(error.what(),
+                "APPRES.DB: record 1, field Comments: the value is stored in APPRES.MB, which is missing");
+        }
     }
     try {
         Table::openFile((folder / "appitems.db").string());

@@ -135,6 +135,18 @@ TEST(PlatformWindows, TablesHeldOpenForWritingByTheirProgramCanStillBeRead)
     EXPECT_EQ(readWhole(table), "table");
 }
 
+TEST(PlatformWindows, ATableBeingReadMayBeRenamedAsOnOtherSystems)
+{
+    const test::TempFolder temp;
+    const std::string table = joinPath(temp.path(), "appacc.db");
+    ASSERT_EQ(writeWhole(table, "table", OutputFile::Mode::CreateNew), 0);
+    InputFile reading;
+    ASSERT_EQ(reading.open(table), 0);
+    EXPECT_EQ(replaceFile(table, joinPath(temp.path(), "appacc.old")), 0);
+    char buffer[5] = {};
+    EXPECT_EQ(reading.readAt(0, buffer, 5), 5);
+}
+
 TEST(PlatformWindows, Utf8PathsNameTheFilesWindowsStoresInUtf16)
 {
     const test::TempFolder temp;

@@ -33,7 +33,11 @@ public:
     }
     ~TempFolder()
     {
+        // Windows removes no read-only file, and copies of the shared fixtures are read-only.
         std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder, ignored))
+            std::filesystem::permissions(
+                entry.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(m_folder, ignored);
     }
     TempFolder(const TempFolder&) = delete;
