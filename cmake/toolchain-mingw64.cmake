@@ -17,6 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# GCC 12 warns wrongly of overlapping copies inside std::string's operator+ once it inlines at -O2 and
+# above (GCC bug 105651); with warnings as errors that would stop the optimised build.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 
 # Tests of the Windows executables run under Wine (the test preset gives it a prefix of its own).
 find_program(KV_WINE_PROGRAM NAMES wine wine64 wine-stable)

@@ -36,6 +36,7 @@ TEST(GetExePath, CutsAfterTheLastSeparator)
         { "/kelvatrope-convert", "/" },
         { "C:\\Tools\\convert.exe", "C:\\Tools\\" },
         { "\\\\server\\share\\convert.exe", "\\\\server\\share\\" },
+        { "\\\\server\\share\\dir\\convert.exe", "\\\\server\\share\\dir\\" },
         { "D:\\convert.exe", "D:\\" },
         { "C:\\Tools/bin\\convert.exe", "C:\\Tools/bin\\" },
         { "/opt/tools/", "/opt/tools/" },
