@@ -7,7 +7,9 @@
 #include "platform/Platform.h"
 #include "support/TableWriter.h"
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -20,11 +22,16 @@ namespace {
 
 using kv::test::Value;
 
+// The peak resident memory of the process in kilobytes (Linux's unit for ru_maxrss); -1 where unknown.
 long peakMemoryKb()
 {
+#ifdef _WIN32
+    return -1;
+#else
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss; // kilobytes on Linux
+    return usage.ru_maxrss;
+#endif
 }
 
 kv::test::TableSpec benchTable()
