@@ -3,6 +3,7 @@
 #include "base/Exceptions.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace kv {
 
@@ -26,7 +27,7 @@ ScriptFile::~ScriptFile()
 void ScriptFile::create(const std::string& path, Mode mode)
 {
     if (m_file.isOpen())
-        throw EInOutError(kFileNotOpen);
+        throw std::logic_error("ScriptFile::create: " + m_path + " is still open");
     m_path = path;
     m_used = 0;
     m_bytesWritten = 0;

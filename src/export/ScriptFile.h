@@ -30,7 +30,8 @@ public:
     ScriptFile& operator=(const ScriptFile&) = delete;
 
     // Creates the file (CreateOrTruncate: empties an existing one; CreateNew: fails when it exists).
-    // Throws EInOutError (e.g. 3 for a missing folder, 5 for a file that may not be written).
+    // Throws EInOutError (e.g. 3 for a missing folder, 5 for a file that may not be written); a file still
+    // open is a fault of the caller (std::logic_error).
     void create(const std::string& path, Mode mode = Mode::CreateOrTruncate);
     bool isOpen() const { return m_file.isOpen(); }
     const std::string& path() const { return m_path; }

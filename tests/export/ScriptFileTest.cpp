@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <stdexcept>
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
@@ -232,6 +233,8 @@ TEST_F(ScriptFileTest, OperationsOnAClosedFileRaiseFileNotOpen)
     EXPECT_EQ(inOutErrorOf([&] { file.writeLine("x"); }), std::make_pair(103, std::string("I/O error 103")));
     EXPECT_EQ(inOutErrorOf([&] { file.close(); }), std::make_pair(103, std::string("I/O error 103")));
     file.create(path("script.sql"));
+    EXPECT_THROW(file.create(path("other.sql")), std::logic_error);
+    EXPECT_TRUE(file.isOpen());
     file.writeLine("kept until abandoned");
     file.abandon();
     EXPECT_FALSE(file.isOpen());
