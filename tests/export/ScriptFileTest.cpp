@@ -192,11 +192,17 @@ TEST_F(ScriptFileTest, AFileThatCannotGrowHoldsTheLinesThatFitAndTheErrorStays)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string scriptPath = path("script.sql");
     constexpr rlim_t kLimit = 100000;
+    // The child runs this test's SetUp but never its TearDown: it removes its own folder before it exits.
+    auto leave = [&](int code) {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+        std::exit(code);
+    };
     auto child = [&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit { kLimit, kLimit };
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            std::exit(2);
+            leave(2);
         ScriptFile file;
         file.create(scriptPath);
         std::string written;
@@ -219,9 +225,9 @@ TEST_F(ScriptFileTest, AFileThatCannotGrowHoldsTheLinesThatFitAndTheErrorStays)
         const std::string onDisk = contentsOf(scriptPath);
         if (code != 101 || closeCode != 101 || onDisk.size() != kLimit || written.compare(0, kLimit, onDisk) != 0) {
             std::cerr << "code " << code << ", close " << closeCode << ", " << onDisk.size() << " bytes";
-            std::exit(1);
+            leave(1);
         }
-        std::exit(0);
+        leave(0);
     };
     EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
