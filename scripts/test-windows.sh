@@ -2,7 +2,7 @@
 # Builds the Windows executables (the windows preset: Debian's mingw-w64) and runs their tests under Wine:
 # the core's test binary, then the command-line program kelvatrope.exe on every golden export folder
 # (the script byte for byte, CR LF included; a folder that must fail: exit 1 and no script), then the
-# cases only Windows has: a drive root, upper-case file names, a folder named like a table file, a script
+# cases only Windows has: a drive root, upper-case file names, a table held open by its program, a folder named like a table file, a script
 # held open by another program, a full disk, folder names beyond the ANSI code page.
 # Needs g++-mingw-w64-x86-64-posix and wine (scripts/install-deps.sh installs them).
 set -euo pipefail
@@ -106,6 +106,22 @@ else
 fi
 rm -f "$WINEPREFIX/dosdevices/d:"
 
+# ... and the window's way to its folders (GetExePath of D:\convert.exe, the folder made at the first start,
+# the export into the root), in the core's test binary on an empty drive.
+mkdir -p "$work/empty-drive"
+rm -f "$WINEPREFIX/dosdevices/e:"
+ln -s "$work/empty-drive" "$WINEPREFIX/dosdevices/e:"
+rc=0
+KV_TEST_EMPTY_DRIVE=E: wine "$build/tests/kv_tests.exe" --gtest_filter='WindowsDriveRoot.*' \
+    >"$work/empty-drive.log" 2>&1 </dev/null || rc=$?
+if [ "$rc" -eq 0 ] && grep -q '^\[  PASSED  \] 1 test' "$work/empty-drive.log" \
+    && ! grep -q 'SKIPPED' "$work/empty-drive.log"; then
+    pass
+else
+    fail "the window's folders in a drive root (E:\\): exit $rc" "$work/empty-drive.log"
+fi
+rm -f "$WINEPREFIX/dosdevices/e:"
+
 # 3. Folders named in letters that no one ANSI code page holds: the arguments reach the program as UTF-8.
 case_dir=$work/$'\xd0\x9a\xd0\xb5\xd0\xbb\xd1\x8c\xd0\xb2 \xc3\xa9\xe2\x82\xac' # Cyrillic, e acute, euro
 mkdir -p "$case_dir/out"
@@ -160,7 +176,29 @@ else
     fail "the script held open: $holder was not built" /dev/null
 fi
 
-# 6. A full disk: a small memory file system as the output folder. The earlier script stays intact.
+# 6. A table that its program holds open without sharing: the export fails naming the table, with the
+# sharing violation's code, and writes no script.
+case_dir=$work/table-held-open
+mkdir -p "$case_dir/out"
+cp -r "$good/V4SourceFiles" "$case_dir/V4SourceFiles"
+chmod -R u+w "$case_dir/V4SourceFiles"
+if [ -f "$holder" ]; then
+    wine "$holder" "$(winpath "$case_dir/V4SourceFiles/APPCLOSE.DB")" "$(winpath "$case_dir/held")" \
+        "$(winpath "$case_dir/release")" >"$case_dir/holder.log" 2>&1 </dev/null &
+    holder_pid=$!
+    for _ in $(seq 100); do [ -f "$case_dir/held" ] && break; sleep 0.2; done
+    run "$case_dir/log" export --source "$(winpath "$case_dir/V4SourceFiles")" \
+        --output "$(winpath "$case_dir/out/KelvatropeV4Data.sql")"
+    touch "$case_dir/release"
+    wait "$holder_pid" || true
+    if [ "$rc" -eq 1 ] && grep -q 'APPCLOSE.DB.*I/O error 32' "$case_dir/log" && nothing_written "$case_dir/out"; then
+        pass
+    else
+        fail "a table held open: must fail naming APPCLOSE.DB with I/O error 32, no script; exit $rc" "$case_dir/log"
+    fi
+fi
+
+# 7. A full disk: a small memory file system as the output folder. The earlier script stays intact.
 case_dir=$work/full-disk
 mkdir -p "$case_dir/small"
 if mount -t tmpfs -o size=64k tmpfs "$case_dir/small" 2>/dev/null; then

@@ -1,6 +1,7 @@
-# Runs the sample generator into OUT and compares every file with the checked-in folder CHECKED_IN.
+# Runs the sample generator into OUT (through EMULATOR, such as Wine, when one is given) and compares every
+# file with the checked-in folder CHECKED_IN.
 file(REMOVE_RECURSE "${OUT}")
-execute_process(COMMAND "${GENERATOR}" "${OUT}" RESULT_VARIABLE result OUTPUT_QUIET)
+execute_process(COMMAND ${EMULATOR} "${GENERATOR}" "${OUT}" RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "kv_make_samples failed: ${result}")
 endif()
