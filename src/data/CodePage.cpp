@@ -1,22 +1,8 @@
 #include "data/CodePage.h"
 
+#include "base/Text.h"
+
 namespace kv::codepage {
-
-namespace {
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 Converter Converter::forTable(std::uint16_t codePage, std::string_view sortOrderName)
 {

@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 
+#include "base/Text.h"
+
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
@@ -47,22 +49,6 @@ int inOutCodeFromSystemError(int error)
     }
 }
 
-namespace {
-
-bool equalIgnoringAsciiCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 std::string executablePath()
 {
     std::string buffer(PATH_MAX, '\0');
@@ -98,7 +84,7 @@ std::vector<DirectoryEntry> findIgnoringCase(const std::string& folder, const st
         return matches;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string entryName = entry->d_name;
-        if (equalIgnoringAsciiCase(entryName, name))
+        if (equalsIgnoringAsciiCase(entryName, name))
             matches.push_back({ entryName, pathKind(joinPath(folder, entryName)) });
     }
     ::closedir(dir);

@@ -7,6 +7,8 @@
 
 #include "platform/Platform.h"
 
+#include "base/Text.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -103,14 +105,6 @@ PathKind kindFromAttributes(DWORD attributes)
     return PathKind::File;
 }
 
-bool equalIgnoringAsciiCase(const std::string& a, const std::string& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 bool isSeparator(char c)
 {
     return c == '\\' || c == '/';
@@ -165,7 +159,7 @@ std::vector<DirectoryEntry> findIgnoringCase(const std::string& folder, const st
         return matches;
     do {
         const std::string entryName = toUtf8(entry.cFileName, std::wcslen(entry.cFileName));
-        if (!entryName.empty() && equalIgnoringAsciiCase(entryName, name))
+        if (!entryName.empty() && equalsIgnoringAsciiCase(entryName, name))
             matches.push_back({ entryName, kindFromAttributes(entry.dwFileAttributes) });
     } while (::FindNextFileW(find, &entry) != 0);
     ::FindClose(find);

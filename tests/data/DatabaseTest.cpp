@@ -6,6 +6,8 @@
 #include "platform/Platform.h"
 #include "support/TempFolder.h"
 
+#include "support/ExpectThrow.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,16 +28,6 @@ const fs::path kTeverett = kFixtures / "tables/teverett+paradoxReader/src/test/r
 #define SKIP_WITHOUT_FIXTURES()                                                                                        \
     if (!fs::is_directory(kFixtures))                                                                                  \
     GTEST_SKIP() << "the shared fixture tables are not at " << kFixtures
-
-#define EXPECT_THROW_MSG(statement, exceptionType, expected)                                                           \
-    do {                                                                                                               \
-        try {                                                                                                          \
-            statement;                                                                                                 \
-            ADD_FAILURE() << "no exception from " #statement;                                                          \
-        } catch (const exceptionType& e) {                                                                             \
-            EXPECT_EQ(std::string(e.what()), expected);                                                                \
-        }                                                                                                              \
-    } while (false)
 
 std::string withSeparator(const std::string& folder)
 {

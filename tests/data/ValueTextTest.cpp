@@ -2,6 +2,8 @@
 
 #include "base/Exceptions.h"
 
+#include "support/ExpectThrow.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -21,16 +23,6 @@ std::string damagedMessage(const std::string& what)
 {
     return "t.db: record 7, field 'F': damaged value: " + what;
 }
-
-#define EXPECT_THROW_MSG(statement, exceptionType, expected)                                                           \
-    do {                                                                                                               \
-        try {                                                                                                          \
-            statement;                                                                                                 \
-            ADD_FAILURE() << "no exception from " #statement;                                                          \
-        } catch (const exceptionType& e) {                                                                             \
-            EXPECT_EQ(std::string(e.what()), expected);                                                                \
-        }                                                                                                              \
-    } while (false)
 
 TEST(FloatText, RoundsTo15DigitsWithItsPlainAndScientificForms)
 {

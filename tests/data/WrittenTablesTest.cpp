@@ -8,6 +8,8 @@
 #include "support/TableWriter.h"
 #include "support/TempFolder.h"
 
+#include "support/ExpectThrow.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -18,16 +20,6 @@ namespace {
 
 using namespace kv;
 using kv::test::Value;
-
-#define EXPECT_THROW_MSG(statement, exceptionType, expected)                                                           \
-    do {                                                                                                               \
-        try {                                                                                                          \
-            statement;                                                                                                 \
-            ADD_FAILURE() << "no exception from " #statement;                                                          \
-        } catch (const exceptionType& e) {                                                                             \
-            EXPECT_EQ(std::string(e.what()), expected);                                                                \
-        }                                                                                                              \
-    } while (false)
 
 // Writes the table as appres.db into a folder of its own and opens "select * from appres" on it.
 class WrittenTable {
