@@ -32,6 +32,7 @@ if [ ! -d "$fixtures/exports" ]; then
 fi
 
 work=$build/checks
+umount "$work/full-disk/small" 2>/dev/null || true # left mounted by a run that was stopped
 rm -rf "$work"
 mkdir -p "$work"
 passed=0
@@ -46,6 +47,12 @@ fail() {
     echo "FAILED (Windows): $1" >&2
     [ -f "$2" ] && sed 's/^/    /' "$2" >&2
     return 0
+}
+
+# A copy of a folder of tables that the checks may change (the fixtures are read-only, and read in place).
+copy_tables() {
+    cp -r "$1" "$2"
+    chmod -R u+w "$2"
 }
 
 # Runs kelvatrope.exe under Wine with the rest of the arguments; its stderr goes to $1, its exit code to $rc.
@@ -67,7 +74,7 @@ for set_dir in "$fixtures"/exports/*/; do
     name=$(basename "$set_dir")
     case_dir=$work/golden/$name
     mkdir -p "$case_dir/out"
-    cp -r "$set_dir/V4SourceFiles" "$case_dir/V4SourceFiles"
+    copy_tables "$set_dir/V4SourceFiles" "$case_dir/V4SourceFiles"
     script=$case_dir/out/KelvatropeV4Data.sql
     run "$case_dir/log" export --source "$(winpath "$case_dir/V4SourceFiles")" --output "$(winpath "$script")"
     if [ -f "$set_dir/expected/KelvatropeV4Data.sql" ]; then
@@ -93,7 +100,7 @@ expected=$good/expected/KelvatropeV4Data.sql
 root=$work/drive-root
 mkdir -p "$root"
 cp "$exe" "$root/kelvatrope.exe"
-cp -r "$good/V4SourceFiles" "$root/V4SourceFiles"
+copy_tables "$good/V4SourceFiles" "$root/V4SourceFiles"
 wine cmd /c exit >/dev/null 2>&1 || true # the prefix exists before its drive list is changed
 rm -f "$WINEPREFIX/dosdevices/d:"
 ln -s "$root" "$WINEPREFIX/dosdevices/d:"
@@ -125,7 +132,7 @@ rm -f "$WINEPREFIX/dosdevices/e:"
 # 3. Folders named in letters that no one ANSI code page holds: the arguments reach the program as UTF-8.
 case_dir=$work/$'\xd0\x9a\xd0\xb5\xd0\xbb\xd1\x8c\xd0\xb2 \xc3\xa9\xe2\x82\xac' # Cyrillic, e acute, euro
 mkdir -p "$case_dir/out"
-cp -r "$good/V4SourceFiles" "$case_dir/V4SourceFiles"
+copy_tables "$good/V4SourceFiles" "$case_dir/V4SourceFiles"
 run "$case_dir/log" export --source "$(winpath "$case_dir/V4SourceFiles")" \
     --output "$(winpath "$case_dir/out/KelvatropeV4Data.sql")"
 if [ "$rc" -eq 0 ] && cmp -s "$case_dir/out/KelvatropeV4Data.sql" "$expected"; then
@@ -137,7 +144,7 @@ fi
 # 4. A folder named like a table file does not count as the file: exit 1, the file named, no script.
 case_dir=$work/folder-named-like-a-table
 mkdir -p "$case_dir/out"
-cp -r "$fixtures/exports/scalar-types/V4SourceFiles" "$case_dir/V4SourceFiles"
+copy_tables "$fixtures/exports/scalar-types/V4SourceFiles" "$case_dir/V4SourceFiles"
 rm "$case_dir/V4SourceFiles/appres.db"
 mkdir "$case_dir/V4SourceFiles/appres.db"
 run "$case_dir/log" export --source "$(winpath "$case_dir/V4SourceFiles")" \
@@ -180,8 +187,7 @@ fi
 # sharing violation's code, and writes no script.
 case_dir=$work/table-held-open
 mkdir -p "$case_dir/out"
-cp -r "$good/V4SourceFiles" "$case_dir/V4SourceFiles"
-chmod -R u+w "$case_dir/V4SourceFiles"
+copy_tables "$good/V4SourceFiles" "$case_dir/V4SourceFiles"
 if [ -f "$holder" ]; then
     wine "$holder" "$(winpath "$case_dir/V4SourceFiles/APPCLOSE.DB")" "$(winpath "$case_dir/held")" \
         "$(winpath "$case_dir/release")" >"$case_dir/holder.log" 2>&1 </dev/null &
