@@ -2,12 +2,12 @@
 // codes wherever the system allows, with the system's own code where Windows and POSIX differ.
 
 #include "platform/Platform.h"
+#include "platform/WholeFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 namespace kv::platform {
@@ -19,27 +19,8 @@ const char* const kExecutableName = "kv_tests.exe";
 const char* const kExecutableName = "kv_tests";
 #endif
 
-std::string readWhole(const std::string& path)
-{
-    InputFile file;
-    if (file.open(path) != 0)
-        return "<cannot open>";
-    std::string text(static_cast<std::size_t>(file.size()), '\0');
-    if (file.readAt(0, text.data(), text.size()) != static_cast<std::int64_t>(text.size()))
-        return "<cannot read>";
-    return text;
-}
-
-int writeWhole(
-    const std::string& path, const std::string& text, OutputFile::Mode mode = OutputFile::Mode::CreateOrTruncate)
-{
-    OutputFile file;
-    if (const int code = file.create(path, mode))
-        return code;
-    if (const int code = file.write(text.data(), text.size()))
-        return code;
-    return file.close();
-}
+using test::readWhole;
+using test::writeWhole;
 
 TEST(PlatformPaths, KindsOfPathsAndCreatingFolders)
 {

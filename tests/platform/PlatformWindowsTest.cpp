@@ -4,6 +4,7 @@
 #ifdef _WIN32
 
 #include "platform/Platform.h"
+#include "platform/WholeFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -54,25 +55,8 @@ private:
     DWORD m_error;
 };
 
-std::string readWhole(const std::string& path)
-{
-    InputFile file;
-    if (file.open(path) != 0)
-        return "<cannot open>";
-    std::string text(static_cast<std::size_t>(file.size()), '\0');
-    file.readAt(0, text.data(), text.size());
-    return text;
-}
-
-int writeWhole(const std::string& path, const std::string& text, OutputFile::Mode mode)
-{
-    OutputFile file;
-    if (const int code = file.create(path, mode))
-        return code;
-    if (const int code = file.write(text.data(), text.size()))
-        return code;
-    return file.close();
-}
+using test::readWhole;
+using test::writeWhole;
 
 TEST(PlatformWindows, ExecutablePathIsAFullWindowsPath)
 {
