@@ -3,6 +3,9 @@
 
 #ifdef _WIN32
 
+#include "base/Exceptions.h"
+#include "export/ExportRun.h"
+#include "export/ExportRunTestSupport.h"
 #include "platform/Platform.h"
 #include "platform/WholeFiles.h"
 #include "support/TempFolder.h"
@@ -91,6 +94,37 @@ TEST(PlatformWindows, ScriptHeldOpenByAnotherProgramIsLeftIntact)
     EXPECT_EQ(readWhole(written), "the new script\r\n");
     EXPECT_EQ(replaceFile(written, script), 0) << "once it is let go";
     EXPECT_EQ(readWhole(script), "the new script\r\n");
+}
+
+TEST(PlatformWindows, AnExportOverAScriptHeldOpenFailsAndLeavesItIntact)
+{
+    const std::string source = std::string(KV_FIXTURES_DIR) + "/exports/blobs/V4SourceFiles";
+    if (pathKind(source) != PathKind::Directory)
+        GTEST_SKIP() << "no fixture folder at " << source;
+    const test::TempFolder temp;
+    const std::string script = joinPath(temp.path(), "KelvatropeV4Data.sql");
+    ASSERT_EQ(writeWhole(script, "the earlier script\r\n"), 0);
+
+    kv::ExportSession session;
+    ASSERT_TRUE(session.FormCreate(source, script).exportEnabled);
+    kv::test::RecordingWindow window;
+    {
+        const HeldFile held(script, GENERIC_READ | GENERIC_WRITE, 0);
+        ASSERT_TRUE(held.isOpen()) << held.error();
+        try {
+            session.ConvertBtnClick(window);
+            FAIL() << "the export replaced a script that another program holds open";
+        } catch (const kv::EInOutError& error) {
+            EXPECT_EQ(error.code(), 5);
+            EXPECT_STREQ(error.what(), "File access denied");
+        }
+    }
+    EXPECT_EQ(session.lastFailure().step, kv::RunFailure::Step::ReplacingScript);
+    EXPECT_FALSE(session.lastFailure().temporaryLeftBehind);
+    EXPECT_EQ(pathKind(session.lastFailure().temporaryPath), PathKind::Missing);
+    EXPECT_TRUE(window.messages().empty()) << "no \"Finished converting.\" for a script not in place";
+    EXPECT_EQ(readWhole(script), "the earlier script\r\n");
+    EXPECT_EQ(kv::test::listFolder(temp.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
 }
 
 TEST(PlatformWindows, OthersMayReadTheScriptWhileItIsWrittenButNotWriteIt)
