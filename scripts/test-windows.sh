@@ -2,8 +2,8 @@
 # Builds the Windows executables (the windows preset: Debian's mingw-w64) and runs their tests under Wine:
 # the core's test binary, then the command-line program kelvatrope.exe on every golden export folder
 # (the script byte for byte, CR LF included; a folder that must fail: exit 1 and no script), then the
-# cases only Windows has: a drive root, upper-case file names, a table held open by its program, a folder named like a table file, a script
-# held open by another program, a full disk, folder names beyond the ANSI code page.
+# cases only Windows has: a drive root, upper-case file names, folder names beyond the ANSI code page, a
+# folder named like a table file, a script or a table held open by another program, a full disk.
 # Needs g++-mingw-w64-x86-64-posix and wine (scripts/install-deps.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -166,7 +166,7 @@ if [ -f "$holder" ]; then
     wine "$holder" "$(winpath "$script")" "$(winpath "$case_dir/held")" "$(winpath "$case_dir/release")" \
         >"$case_dir/holder.log" 2>&1 </dev/null &
     holder_pid=$!
-    for _ in $(seq 100); do [ -f "$case_dir/held" ] && break; sleep 0.2; done
+    for _ in $(seq 300); do [ -f "$case_dir/held" ] && break; sleep 0.2; done # up to a minute
     run "$case_dir/log" export --source "$(winpath "$good/V4SourceFiles")" --output "$(winpath "$script")"
     touch "$case_dir/release"
     wait "$holder_pid" || true
@@ -192,7 +192,7 @@ if [ -f "$holder" ]; then
     wine "$holder" "$(winpath "$case_dir/V4SourceFiles/APPCLOSE.DB")" "$(winpath "$case_dir/held")" \
         "$(winpath "$case_dir/release")" >"$case_dir/holder.log" 2>&1 </dev/null &
     holder_pid=$!
-    for _ in $(seq 100); do [ -f "$case_dir/held" ] && break; sleep 0.2; done
+    for _ in $(seq 300); do [ -f "$case_dir/held" ] && break; sleep 0.2; done # up to a minute
     run "$case_dir/log" export --source "$(winpath "$case_dir/V4SourceFiles")" \
         --output "$(winpath "$case_dir/out/KelvatropeV4Data.sql")"
     touch "$case_dir/release"
