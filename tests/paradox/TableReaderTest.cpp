@@ -352,6 +352,37 @@ TEST(TableReader, EachDamageHasItsMessage)
     }
 }
 
+TEST(TableReader, RecordsLargerThanABlockAndSecondaryIndexFiles)
+{
+    // Case: a 1,020-byte record in a header that claims 1 KB blocks; then the file types of secondary
+    // indexes, which are refused by name.
+    TableSpec spec;
+    spec.fields = { { "A", 'A', 255 }, { "B", 'A', 255 }, { "C", 'A', 255 }, { "D", 'A', 255 } };
+    WrittenTable written
+        = writeTable(spec, { { Value::text("x"), Value::text("y"), Value::text("z"), Value::text("w") } });
+    written.db[0x05] = 1;
+    auto failure = [](const WrittenTable& table) {
+        try {
+            openWritten(table, "appitems.db");
+        } catch (const kv::EDatabaseError& error) {
+            return std::string(error.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(failure(written), "appitems.db: records of 1020 bytes do not fit in blocks of 1024 bytes");
+    const std::pair<std::uint8_t, const char*> kinds[] = {
+        { 3, "a secondary index (.Xnn)" },
+        { 4, "a secondary index (.Ynn)" },
+        { 6, "a composite secondary index (.XGn)" },
+        { 7, "a composite secondary index (.YGn)" },
+    };
+    for (const auto& [type, kind] : kinds) {
+        written.db[0x04] = type;
+        EXPECT_EQ(
+            failure(written), std::string("appitems.db: the file is ") + kind + " of a Paradox table, not a table");
+    }
+}
+
 TEST(TableReader, DamagedBlobReferences)
 {
     // Case: type-2 blocks whose length disagrees with the record, a reference into the header block, a
