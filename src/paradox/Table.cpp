@@ -610,7 +610,7 @@ std::string TableImpl::blobValue(std::size_t index) const
         if (stored != length)
             throw damaged("its slot holds " + num(stored) + " bytes, not " + num(length));
         const std::uint64_t units = std::max<std::uint16_t>(u16At(&head[1]), 1);
-        dataStart = blockOffset + start16 * 16u;
+        dataStart = blockOffset + std::uint64_t { start16 } * 16u;
         if (dataStart < blockOffset + kMbSlotTable + kMbSlots * kMbSlotSize
             || dataStart + length > blockOffset + units * kMbUnit)
             throw damaged("its slot's value lies outside the block");

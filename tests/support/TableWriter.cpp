@@ -605,7 +605,7 @@ WrittenTable writeTable(const TableSpec& spec, const std::vector<std::vector<Val
 }
 
 WrittenTable writeTableFile(const std::string& dbPath, const TableSpec& spec, std::uint64_t count,
-    const std::function<std::vector<Value>(std::uint64_t)>& record, std::string mbPath)
+    const std::function<std::vector<Value>(std::uint64_t)>& record, const std::string& mbPath)
 {
     FileSink sink(dbPath);
     MbBuilder mb;
@@ -616,7 +616,7 @@ WrittenTable writeTableFile(const std::string& dbPath, const TableSpec& spec, st
     return table;
 }
 
-void saveTable(const WrittenTable& table, const std::string& dbPath, std::string mbPath)
+void saveTable(const WrittenTable& table, const std::string& dbPath, const std::string& mbPath)
 {
     writeFile(dbPath, table.db);
     if (table.hasMb)
@@ -633,14 +633,16 @@ std::unique_ptr<paradox::Table> openWritten(const WrittenTable& table, const std
 
 void putU16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value)
 {
-    bytes.at(offset + 1);
+    if (offset + 2 > bytes.size())
+        throw std::out_of_range("putU16 past the end");
     bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
     bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 void putU32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value)
 {
-    bytes.at(offset + 3);
+    if (offset + 4 > bytes.size())
+        throw std::out_of_range("putU32 past the end");
     for (std::size_t i = 0; i < 4; ++i)
         bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }

@@ -114,11 +114,11 @@ WrittenTable writeTable(const TableSpec& spec, const std::vector<std::vector<Val
 // each; a .mb, when a value needs one, goes beside it as `mbPath` (default: dbPath with the extension .mb).
 // Returns the table's layout with empty db and mb. Throws std::invalid_argument or std::runtime_error.
 WrittenTable writeTableFile(const std::string& dbPath, const TableSpec& spec, std::uint64_t count,
-    const std::function<std::vector<Value>(std::uint64_t)>& record, std::string mbPath = {});
+    const std::function<std::vector<Value>(std::uint64_t)>& record, const std::string& mbPath = {});
 
 // Writes a table built in memory to `dbPath` and, when it has one, its .mb to `mbPath` (default: dbPath
 // with the extension .mb). Throws std::runtime_error.
-void saveTable(const WrittenTable& table, const std::string& dbPath, std::string mbPath = {});
+void saveTable(const WrittenTable& table, const std::string& dbPath, const std::string& mbPath = {});
 
 // Opens a table built in memory with the reader; its .mb, if any, is given as `mbName`
 // (default: dbName with the extension .mb).
@@ -153,7 +153,7 @@ enum class Damage {
 
 // Applies `damage` to a table built in memory. Throws std::invalid_argument when the table lacks what
 // the damage needs.
-void damage(WrittenTable& table, Damage damage);
+void damage(WrittenTable& table, Damage which);
 
 // Little-endian stores, for damages of one's own.
 void putU16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value);
