@@ -21,7 +21,7 @@ namespace kv {
 class ScriptFile {
 public:
     using Mode = platform::OutputFile::Mode;
-    static constexpr std::size_t kBufferSize = 64 * 1024;
+    static constexpr std::size_t kBufferSize = std::size_t { 64 } * 1024;
 
     ScriptFile();
     // A file still open is closed, any error ignored (close() explicitly to learn of it).
