@@ -8,4 +8,3 @@ cmake --preset release
 cmake --build --preset release
 mkdir -p build/sample
 ./build/release/src/cli/kelvatrope export --source samples/V4SourceFiles --output build/sample/KelvatropeV4Data.sql
-echo "Script written: build/sample/KelvatropeV4Data.sql"
