@@ -2,6 +2,8 @@
 
 #include "paradox/FieldDecode.h"
 
+#include "paradox/Bytes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -84,6 +86,17 @@ std::optional<BcdDigits> decodeBcd(std::span<const std::uint8_t> bytes, std::uin
         result.digits[2 * i + 1] = static_cast<std::uint8_t>(b & 0x0F);
     }
     return result;
+}
+
+BlobReference decodeBlobReference(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::size_t kWord = 0;
+    constexpr std::size_t kLength = 4;
+    const std::size_t leaderSize = bytes.size() - kBlobReferenceSize;
+    const std::uint8_t* reference = bytes.data() + leaderSize;
+    const std::uint32_t word = bytes::u32At(reference + kWord);
+    return { bytes.first(leaderSize), word & 0xFFFFFF00u, static_cast<std::uint8_t>(word & 0xFF),
+        bytes::u32At(reference + kLength) };
 }
 
 } // namespace kv::paradox

@@ -33,4 +33,16 @@ struct BcdDigits {
 // nullopt when blank (bit 6 of byte 0 clear). `decimals` is the header's size byte.
 std::optional<BcdDigits> decodeBcd(std::span<const std::uint8_t> bytes, std::uint8_t decimals);
 
+// M, B, F, O, G: the record holds a leader (the value's first bytes) and then a 10-byte reference to the
+// value in the blob file: u32 (block offset | slot index), u32 length, u16 modification number.
+constexpr std::size_t kBlobReferenceSize = 10;
+struct BlobReference {
+    std::span<const std::uint8_t> leader;
+    std::uint64_t blockOffset; // a multiple of 256 within the blob file
+    std::uint8_t slot; // 0xFF: a block holding one value; 0..63: a slot of a block of small values
+    std::uint32_t length; // 0: blank
+};
+// `bytes` is the whole field, at least kBlobReferenceSize long.
+BlobReference decodeBlobReference(std::span<const std::uint8_t> bytes);
+
 } // namespace kv::paradox

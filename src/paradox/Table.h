@@ -7,6 +7,8 @@
 // This header is the reader's contract with the data layer. Field values are handed out as the bytes of
 // the record; FieldDecode.h turns them into numbers, dates and digits.
 
+#include "paradox/ByteSource.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -59,19 +61,6 @@ struct TableInfo {
     std::uint16_t codePage; // 0x6A for 4.x and later; 437 for 3.x, which stores none
     std::string sortOrderName; // "ascii", "intl", "ANSIINTL", ...; empty for 3.x
 };
-
-// A source of bytes read at offsets: a file, or bytes in memory for tests and the fuzzer.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual std::uint64_t size() const = 0;
-    // Reads exactly `count` bytes at `offset` into `buffer`; returns false when the source is shorter or
-    // the read fails.
-    virtual bool readAt(std::uint64_t offset, void* buffer, std::size_t count) const = 0;
-};
-
-// Bytes in memory.
-std::unique_ptr<ByteSource> memorySource(std::vector<std::uint8_t> bytes);
 
 class Table {
 public:

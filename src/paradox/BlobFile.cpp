@@ -1,0 +1,192 @@
+// The blob file: where it is, and the two kinds of block a value lives in. Every number taken from the
+// file is checked before it is used.
+
+#include "paradox/BlobFile.h"
+
+#include "base/Exceptions.h"
+#include "paradox/Bytes.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+namespace kv::paradox {
+
+using bytes::hex;
+using bytes::num;
+using bytes::u16At;
+using bytes::u32At;
+
+namespace {
+
+constexpr std::uint64_t kUnit = 4096;
+constexpr std::uint8_t kSingleBlobIndex = 0xFF;
+
+// A block holding one value: type 2, u16 size in units, u32 length, u16 modification number, the value.
+constexpr std::uint8_t kSingleBlock = 2;
+constexpr std::size_t kSingleType = 0;
+constexpr std::size_t kSingleUnits = 1;
+constexpr std::size_t kSingleLength = 3;
+constexpr std::size_t kSingleHeaderSize = 9;
+
+// A block of small values: type 3, u16 size in units, then from offset 12 a table of 64 slots of 5 bytes
+// (start / 16, length / 16 rounded up, modification number (2 bytes), length % 16 (1..16)).
+constexpr std::uint8_t kSlotBlock = 3;
+constexpr std::size_t kSlotType = 0;
+constexpr std::size_t kSlotUnits = 1;
+constexpr std::size_t kSlotTable = 12;
+constexpr std::size_t kSlotSize = 5;
+constexpr std::size_t kSlots = 64;
+constexpr std::size_t kSlotStart16 = 0;
+constexpr std::size_t kSlotLength16 = 1;
+constexpr std::size_t kSlotLengthMod16 = 4;
+constexpr std::size_t kSlotBlockHeaderSize = kSlotTable + kSlots * kSlotSize;
+
+using Damaged = std::function<EDatabaseError(const std::string&)>;
+
+// The first `N` bytes of the block the reference points at.
+template <std::size_t N>
+std::array<std::uint8_t, N> readBlockStart(
+    const ByteSource& mb, const BlobReference& reference, const Damaged& damaged, const std::string& tooShort)
+{
+    std::array<std::uint8_t, N> head {};
+    if (reference.blockOffset + head.size() > mb.size() || !mb.readAt(reference.blockOffset, head.data(), head.size()))
+        throw damaged(tooShort);
+    return head;
+}
+
+// Where the value of a single-value block starts.
+std::uint64_t singleBlockValueStart(
+    const ByteSource& mb, const BlobReference& reference, const Damaged& damaged, const std::string& tooShort)
+{
+    const auto head = readBlockStart<kSingleHeaderSize>(mb, reference, damaged, tooShort);
+    if (head[kSingleType] != kSingleBlock)
+        throw damaged("the block there is of type " + num(head[kSingleType]) + ", not a single-value block (type 2)");
+    const std::uint32_t stored = u32At(&head[kSingleLength]);
+    if (stored != reference.length)
+        throw damaged("the block there holds " + num(stored) + " bytes, not " + num(reference.length));
+    const std::uint16_t units = u16At(&head[kSingleUnits]);
+    const std::uint64_t blockEnd = reference.blockOffset + units * kUnit;
+    const std::uint64_t start = reference.blockOffset + kSingleHeaderSize;
+    if (start + reference.length > blockEnd)
+        throw damaged("the value runs past the end of its block (" + num(units) + " x 4096 bytes)");
+    return start;
+}
+
+// Where the value in a slot of a block of small values starts.
+std::uint64_t slotValueStart(
+    const ByteSource& mb, const BlobReference& reference, const Damaged& damaged, const std::string& tooShort)
+{
+    const auto head = readBlockStart<kSlotBlockHeaderSize>(mb, reference, damaged, tooShort);
+    if (head[kSlotType] != kSlotBlock)
+        throw damaged("the block there is of type " + num(head[kSlotType]) + ", not a block of small values (type 3)");
+    const std::uint8_t* entry = &head[kSlotTable + reference.slot * kSlotSize];
+    const std::uint8_t start16 = entry[kSlotStart16];
+    const std::uint8_t length16 = entry[kSlotLength16];
+    const std::uint8_t lengthMod16 = entry[kSlotLengthMod16];
+    if (start16 == 0)
+        throw damaged("its slot is empty (the value was deleted)");
+    if (length16 == 0 || lengthMod16 == 0 || lengthMod16 > 16)
+        throw damaged("its slot gives an impossible length (" + num(length16) + " x 16, " + num(lengthMod16) + ")");
+    const std::uint64_t stored = (length16 - 1u) * 16u + lengthMod16;
+    if (stored != reference.length)
+        throw damaged("its slot holds " + num(stored) + " bytes, not " + num(reference.length));
+    const std::uint64_t units = std::max<std::uint16_t>(u16At(&head[kSlotUnits]), 1);
+    const std::uint64_t start = reference.blockOffset + std::uint64_t { start16 } * 16u;
+    if (start < reference.blockOffset + kSlotBlockHeaderSize
+        || start + reference.length > reference.blockOffset + units * kUnit)
+        throw damaged("its slot's value lies outside the block");
+    return start;
+}
+
+} // namespace
+
+std::string blobFileName(const std::string& dbName)
+{
+    const auto dot = dbName.find_last_of('.');
+    std::string stem = dot == std::string::npos ? dbName : dbName.substr(0, dot);
+    const bool upper
+        = dot != std::string::npos && dot + 1 < dbName.size() && dbName[dot + 1] >= 'A' && dbName[dot + 1] <= 'Z';
+    return stem + (upper ? ".MB" : ".mb");
+}
+
+BlobFileLocation locateBlobFile(const std::string& dbPath, const std::string& dbName)
+{
+    BlobFileLocation location;
+    location.name = blobFileName(dbName);
+    const std::string folder
+        = dbPath.size() > dbName.size() ? dbPath.substr(0, dbPath.size() - dbName.size() - 1) : ".";
+    const auto dot = dbName.find_last_of('.');
+    const std::string wanted = (dot == std::string::npos ? dbName : dbName.substr(0, dot)) + ".mb";
+    std::vector<platform::DirectoryEntry> found = platform::findIgnoringCase(folder.empty() ? "/" : folder, wanted);
+    std::erase_if(found, [](const platform::DirectoryEntry& e) { return e.kind != platform::PathKind::File; });
+    if (!found.empty()) {
+        location.name = found[0].name;
+        location.path = platform::joinPath(folder.empty() ? "/" : folder, found[0].name);
+        if (found.size() > 1)
+            location.ambiguousWith = found[1].name;
+    }
+    return location;
+}
+
+BlobFile::BlobFile(BlobFileLocation location)
+    : m_location(std::move(location))
+{
+}
+
+BlobFile::BlobFile(std::unique_ptr<ByteSource> source, std::string name)
+    : m_source(std::move(source))
+    , m_opened(true)
+{
+    m_location.name = std::move(name);
+}
+
+const ByteSource& BlobFile::source(const std::string& where) const
+{
+    if (!m_opened) {
+        m_opened = true;
+        if (!m_location.path.empty() && m_location.ambiguousWith.empty()) {
+            platform::InputFile file;
+            const int code = file.open(m_location.path);
+            if (code != 0)
+                throw EDatabaseError(
+                    where + m_location.name + " cannot be opened (" + EInOutError::messageForCode(code) + ")");
+            m_source = fileSource(std::move(file));
+        }
+    }
+    if (!m_location.ambiguousWith.empty())
+        throw EDatabaseError(where + "the value is stored in the .mb file, but both " + m_location.name + " and "
+            + m_location.ambiguousWith + " exist");
+    if (!m_source)
+        throw EDatabaseError(where + "the value is stored in " + m_location.name + ", which is missing");
+    return *m_source;
+}
+
+std::string BlobFile::read(const BlobReference& reference, std::uint64_t skip, const std::string& where) const
+{
+    const ByteSource& mb = source(where);
+    const std::string context = " (blob at offset " + hex(reference.blockOffset) + " index " + num(reference.slot)
+        + ", length " + num(reference.length) + " in " + m_location.name + ")";
+    const Damaged damaged = [&](const std::string& what) { return EDatabaseError(where + what + context); };
+    const std::uint64_t mbSize = mb.size();
+    const std::string tooShort = m_location.name + " is too short (" + num(mbSize) + " bytes)";
+    if (reference.blockOffset == 0)
+        throw damaged("the reference points into the header block of " + m_location.name);
+
+    std::uint64_t start = 0;
+    if (reference.slot == kSingleBlobIndex)
+        start = singleBlockValueStart(mb, reference, damaged, tooShort);
+    else if (reference.slot < kSlots)
+        start = slotValueStart(mb, reference, damaged, tooShort);
+    else
+        throw damaged("the slot index " + num(reference.slot) + " is beyond 63");
+    if (start + reference.length > mbSize)
+        throw damaged(tooShort);
+    std::string value(reference.length - skip, '\0');
+    if (!value.empty() && !mb.readAt(start + skip, value.data(), value.size()))
+        throw damaged(m_location.name + " cannot be read");
+    return value;
+}
+
+} // namespace kv::paradox

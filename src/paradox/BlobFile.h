@@ -1,0 +1,48 @@
+#pragma once
+// Inside the reader: the blob file (.mb) beside a table, which holds the values of M, B, F, O and G fields
+// that do not fit in their record. It is made of 4096-byte units; a reference points at a block that holds
+// one value, or at one of the 64 slots of a block of small values.
+
+#include "paradox/ByteSource.h"
+#include "paradox/FieldDecode.h"
+
+#include <memory>
+#include <string>
+
+namespace kv::paradox {
+
+// Where the .mb beside a table was looked for.
+struct BlobFileLocation {
+    std::string name; // for messages; the name found, or the name looked for
+    std::string path; // empty when no file was found
+    std::string ambiguousWith; // a second file whose name differs only in case
+};
+
+// Looks for the file beside `dbPath` named as the table with the extension .mb, in any letter case.
+BlobFileLocation locateBlobFile(const std::string& dbPath, const std::string& dbName);
+// "appres.db" -> "appres.mb", keeping the letter case of the extension ("APPRES.DB" -> "APPRES.MB").
+std::string blobFileName(const std::string& dbName);
+
+class BlobFile {
+public:
+    // A file found by locateBlobFile, opened the first time a value needs it.
+    explicit BlobFile(BlobFileLocation location);
+    // A source given by the caller; null when there is none.
+    BlobFile(std::unique_ptr<ByteSource> source, std::string name);
+
+    const std::string& name() const { return m_location.name; }
+
+    // The value `reference` points at, without its first `skip` bytes. `where` starts every message
+    // ("appres.db: record 3, field Notes: "). Throws EDatabaseError when the file is missing or the
+    // reference does not lead to a value of its length.
+    std::string read(const BlobReference& reference, std::uint64_t skip, const std::string& where) const;
+
+private:
+    const ByteSource& source(const std::string& where) const;
+
+    BlobFileLocation m_location;
+    mutable std::unique_ptr<ByteSource> m_source;
+    mutable bool m_opened = false;
+};
+
+} // namespace kv::paradox

@@ -1,0 +1,95 @@
+// The chain of data blocks. Every link and record count is checked before it is followed.
+
+#include "paradox/BlockChain.h"
+
+#include "base/Exceptions.h"
+#include "paradox/Bytes.h"
+
+#include <array>
+
+namespace kv::paradox {
+
+using bytes::hex;
+using bytes::num;
+using bytes::u16At;
+
+namespace {
+
+constexpr std::size_t kBlockNext = 0;
+constexpr std::size_t kBlockLastRecord = 4; // signed: -recordSize when the block holds no record
+
+} // namespace
+
+std::uint64_t BlockChain::offsetOf(std::uint16_t block) const
+{
+    return m_info.headerSize + (block - 1u) * std::uint64_t { m_info.blockSize };
+}
+
+std::string BlockChain::place(std::uint16_t block) const
+{
+    return m_name + ": block " + num(block) + " (offset " + hex(offsetOf(block)) + ")";
+}
+
+BlockHead BlockChain::readHead(std::uint16_t block, std::uint16_t from, std::vector<bool>& visited) const
+{
+    const std::uint64_t fileSize = m_db.size();
+    const std::uint64_t blockSize = m_info.blockSize;
+    if (block > m_info.fileBlocks) {
+        if (from == 0)
+            throw EDatabaseError(m_name + ": the header's first block is " + num(block) + ", but the file has "
+                + num(m_info.fileBlocks) + " blocks");
+        throw EDatabaseError(
+            place(from) + " links to block " + num(block) + ", but the file has " + num(m_info.fileBlocks) + " blocks");
+    }
+    const std::uint64_t offset = offsetOf(block);
+    if (visited[block])
+        throw EDatabaseError(
+            place(from) + " links back to block " + num(block) + ", which the chain has already passed (a loop)");
+    visited[block] = true;
+    if (offset + kBlockHeaderSize > fileSize)
+        throw EDatabaseError(
+            place(block) + " is cut short: the file ends at " + hex(fileSize) + ", before the block's header");
+    std::array<std::uint8_t, kBlockHeaderSize> head {};
+    if (!m_db.readAt(offset, head.data(), head.size()))
+        throw EDatabaseError(place(block) + " cannot be read");
+    const auto lastRecord = static_cast<std::int16_t>(u16At(&head[kBlockLastRecord]));
+    const std::int64_t used = static_cast<std::int64_t>(lastRecord) + m_info.recordSize;
+    if (used < 0 || used % m_info.recordSize != 0 || kBlockHeaderSize + static_cast<std::uint64_t>(used) > blockSize)
+        throw EDatabaseError(place(block) + " gives an impossible record count (last record at "
+            + std::to_string(lastRecord) + " for records of " + num(m_info.recordSize) + " bytes in a block of "
+            + num(blockSize) + ")");
+    // The last block may end early in the file; it is read as far as its records go.
+    if (offset + kBlockHeaderSize + static_cast<std::uint64_t>(used) > fileSize)
+        throw EDatabaseError(place(block) + " is cut short: its "
+            + num(static_cast<std::uint64_t>(used) / m_info.recordSize) + " records need "
+            + num(kBlockHeaderSize + static_cast<std::uint64_t>(used)) + " bytes, but the file ends "
+            + num(fileSize - offset) + " bytes into it");
+    return { offset, u16At(&head[kBlockNext]), static_cast<std::size_t>(used) / m_info.recordSize };
+}
+
+void BlockChain::readRecords(std::uint16_t block, const BlockHead& head, std::vector<std::uint8_t>& records) const
+{
+    records.resize(head.records * static_cast<std::size_t>(m_info.recordSize));
+    if (!records.empty() && !m_db.readAt(head.offset + kBlockHeaderSize, records.data(), records.size()))
+        throw EDatabaseError(place(block) + " cannot be read");
+}
+
+void BlockChain::check(std::uint16_t first) const
+{
+    std::vector<bool> visited(static_cast<std::size_t>(m_info.fileBlocks) + 1, false);
+    std::uint64_t total = 0;
+    std::uint16_t from = 0;
+    for (std::uint16_t block = first; block != 0;) {
+        const BlockHead head = readHead(block, from, visited);
+        total += head.records;
+        from = block;
+        block = head.next;
+    }
+    // The header's count and the chain's must agree: when they do not, records were lost or half written,
+    // and neither number can be trusted to give the whole table.
+    if (total != m_info.recordCount)
+        throw EDatabaseError(m_name + ": the block chain holds " + num(total) + " records, but the header says "
+            + num(m_info.recordCount));
+}
+
+} // namespace kv::paradox

@@ -1,0 +1,50 @@
+#pragma once
+// Inside the reader: the chain of data blocks of a table file. Each block starts with a 6-byte header
+// (next block, previous block, offset of its last record); block n lies at headerSize + (n - 1) * blockSize.
+
+#include "paradox/ByteSource.h"
+#include "paradox/Table.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv::paradox {
+
+constexpr std::size_t kBlockHeaderSize = 6;
+
+struct BlockHead {
+    std::uint64_t offset; // of the block in the file
+    std::uint16_t next; // 0: the last block
+    std::size_t records;
+};
+
+// The blocks of one table; holds references to the table's source, name and header.
+class BlockChain {
+public:
+    BlockChain(const ByteSource& db, const std::string& name, const TableInfo& info)
+        : m_db(db)
+        , m_name(name)
+        , m_info(info)
+    {
+    }
+
+    // Reads and checks the header of `block`, reached from block `from` (0: from the table's header).
+    // `visited` (one flag per block, index 0 unused) catches a chain that loops. Throws EDatabaseError.
+    BlockHead readHead(std::uint16_t block, std::uint16_t from, std::vector<bool>& visited) const;
+    // Reads the records of a block whose head was read. Throws EDatabaseError.
+    void readRecords(std::uint16_t block, const BlockHead& head, std::vector<std::uint8_t>& records) const;
+    // Walks the chain's block headers from `first` (six bytes a block), so that a damaged chain or a record
+    // count that disagrees with the header is reported before any record is handed out.
+    void check(std::uint16_t first) const;
+
+private:
+    std::uint64_t offsetOf(std::uint16_t block) const;
+    std::string place(std::uint16_t block) const;
+
+    const ByteSource& m_db;
+    const std::string& m_name;
+    const TableInfo& m_info;
+};
+
+} // namespace kv::paradox
