@@ -20,13 +20,6 @@
 
 namespace {
 
-bool isBlob(kv::paradox::FieldCode code)
-{
-    using kv::paradox::FieldCode;
-    return code == FieldCode::Memo || code == FieldCode::Blob || code == FieldCode::FmtMemo || code == FieldCode::Ole
-        || code == FieldCode::Graphic;
-}
-
 void readWithTheReader(std::vector<std::uint8_t> db, std::vector<std::uint8_t> mb, bool hasMb)
 {
     try {
@@ -37,7 +30,7 @@ void readWithTheReader(std::vector<std::uint8_t> db, std::vector<std::uint8_t> m
             for (std::size_t i = 0; i < table->fields().size(); ++i) {
                 const auto bytes = table->fieldBytes(i);
                 checksum += bytes.empty() ? 0 : bytes[0];
-                if (isBlob(table->fields()[i].code)) {
+                if (kv::paradox::isBlob(table->fields()[i].code)) {
                     try {
                         checksum += table->blobValue(i).size();
                     } catch (const kv::EDatabaseError&) {

@@ -18,9 +18,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Values shown in hex: bytes, and blobs other than memos.
 bool isBinary(TFieldType type)
 {
-    return type == ftBytes || type == ftBlob || type == ftFmtMemo || type == ftParadoxOle || type == ftGraphic;
+    return type == ftBytes || (isBlobType(type) && type != ftMemo);
 }
 
 std::string hexText(const std::string& bytes)

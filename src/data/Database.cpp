@@ -55,16 +55,6 @@ std::string tableNameOfQuery(const std::string& text)
     return std::string(words[3]);
 }
 
-bool allZero(std::span<const std::uint8_t> bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
-}
-
-bool isBlobType(TFieldType type)
-{
-    return type == ftMemo || type == ftBlob || type == ftFmtMemo || type == ftParadoxOle || type == ftGraphic;
-}
-
 } // namespace
 
 // TDatabase
@@ -290,7 +280,7 @@ int TField::Size() const
     case ftBCD:
         return info.sizeByte;
     default:
-        return isBlobType(DataType()) ? info.sizeByte : 0;
+        return paradox::isBlob(info.code) ? info.sizeByte : 0;
     }
 }
 
@@ -299,14 +289,7 @@ bool TField::IsNull() const
     const paradox::Table& table = *m_query->m_table;
     if (m_query->m_eof)
         return true;
-    const std::span<const std::uint8_t> bytes = table.fieldBytes(m_index);
-    if (DataType() == ftBCD)
-        return !paradox::decodeBcd(bytes, table.fields()[m_index].sizeByte).has_value();
-    if (DataType() == ftString)
-        return bytes.empty() || bytes[0] == 0;
-    if (isBlobType(DataType()))
-        return bytes.size() < 10 || allZero(bytes.subspan(bytes.size() - 6, 4)); // the length of the reference
-    return allZero(bytes);
+    return paradox::isBlank(table.fields()[m_index], table.fieldBytes(m_index));
 }
 
 std::string TField::AsString() const

@@ -82,4 +82,13 @@ TFieldType fieldTypeForCode(paradox::FieldCode code)
     return ftUnknown;
 }
 
+bool isBlobType(TFieldType type)
+{
+    for (const auto& [fieldCode, fieldType] : kTypeOfCode) {
+        if (fieldType == type)
+            return paradox::isBlob(fieldCode);
+    }
+    return false;
+}
+
 } // namespace kv

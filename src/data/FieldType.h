@@ -53,4 +53,8 @@ std::string_view fieldTypeName(TFieldType type);
 // F ftFmtMemo, O ftParadoxOle, G ftGraphic; ftUnknown for a code the reader does not know.
 TFieldType fieldTypeForCode(paradox::FieldCode code);
 
+// Whether fields of `type` keep their value in the table's blob file (ftMemo, ftBlob, ftFmtMemo,
+// ftParadoxOle, ftGraphic), as the reader's field codes say.
+bool isBlobType(TFieldType type);
+
 } // namespace kv

@@ -99,4 +99,15 @@ BlobReference decodeBlobReference(std::span<const std::uint8_t> bytes)
         bytes::u32At(reference + kLength) };
 }
 
+bool isBlank(const FieldInfo& field, std::span<const std::uint8_t> bytes)
+{
+    if (field.code == FieldCode::Bcd)
+        return !decodeBcd(bytes, field.sizeByte).has_value();
+    if (field.code == FieldCode::Alpha)
+        return bytes.empty() || bytes[0] == 0;
+    if (isBlob(field.code))
+        return bytes.size() < kBlobReferenceSize || decodeBlobReference(bytes).length == 0;
+    return allZero(bytes);
+}
+
 } // namespace kv::paradox

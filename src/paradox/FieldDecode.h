@@ -2,6 +2,8 @@
 // Decoding of the values inside a record. Numbers are stored big-endian with the top bit flipped, so that
 // a byte-wise compare follows numeric order; all-zero bytes mean a blank value.
 
+#include "paradox/Table.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -44,5 +46,9 @@ struct BlobReference {
 };
 // `bytes` is the whole field, at least kBlobReferenceSize long.
 BlobReference decodeBlobReference(std::span<const std::uint8_t> bytes);
+
+// Whether `bytes`, the value of `field` in a record, is blank: for # bit 6 of byte 0 clear, for A a first
+// byte NUL, for the blob types a length of 0 in the reference, for the others all bytes zero.
+bool isBlank(const FieldInfo& field, std::span<const std::uint8_t> bytes);
 
 } // namespace kv::paradox

@@ -144,47 +144,6 @@ std::string TableImpl::blobValue(std::size_t index) const
 
 } // namespace
 
-char fieldLetter(FieldCode code)
-{
-    switch (code) {
-    case FieldCode::Alpha:
-        return 'A';
-    case FieldCode::Date:
-        return 'D';
-    case FieldCode::Short:
-        return 'S';
-    case FieldCode::Long:
-        return 'I';
-    case FieldCode::Currency:
-        return '$';
-    case FieldCode::Number:
-        return 'N';
-    case FieldCode::Logical:
-        return 'L';
-    case FieldCode::Memo:
-        return 'M';
-    case FieldCode::Blob:
-        return 'B';
-    case FieldCode::FmtMemo:
-        return 'F';
-    case FieldCode::Ole:
-        return 'O';
-    case FieldCode::Graphic:
-        return 'G';
-    case FieldCode::Time:
-        return 'T';
-    case FieldCode::Timestamp:
-        return '@';
-    case FieldCode::AutoInc:
-        return '+';
-    case FieldCode::Bcd:
-        return '#';
-    case FieldCode::Bytes:
-        return 'Y';
-    }
-    return '?';
-}
-
 std::unique_ptr<Table> Table::openFile(const std::string& dbPath)
 {
     const std::string name = baseName(dbPath);

@@ -9,6 +9,7 @@
 
 #include "paradox/ByteSource.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -17,29 +18,79 @@
 
 namespace kv::paradox {
 
-// The field type codes of the header (the letter is what Paradox shows).
+// The field type codes of the header.
 enum class FieldCode : std::uint8_t {
-    Alpha = 0x01, // A
-    Date = 0x02, // D
-    Short = 0x03, // S
-    Long = 0x04, // I
-    Currency = 0x05, // $
-    Number = 0x06, // N
-    Logical = 0x09, // L
-    Memo = 0x0C, // M
-    Blob = 0x0D, // B
-    FmtMemo = 0x0E, // F
-    Ole = 0x0F, // O
-    Graphic = 0x10, // G
-    Time = 0x14, // T
-    Timestamp = 0x15, // @
-    AutoInc = 0x16, // +
-    Bcd = 0x17, // #
-    Bytes = 0x18, // Y
+    Alpha = 0x01,
+    Date = 0x02,
+    Short = 0x03,
+    Long = 0x04,
+    Currency = 0x05,
+    Number = 0x06,
+    Logical = 0x09,
+    Memo = 0x0C,
+    Blob = 0x0D,
+    FmtMemo = 0x0E,
+    Ole = 0x0F,
+    Graphic = 0x10,
+    Time = 0x14,
+    Timestamp = 0x15,
+    AutoInc = 0x16,
+    Bcd = 0x17,
+    Bytes = 0x18,
 };
 
-// The letter Paradox uses for a field code ('A', '#', ...).
-char fieldLetter(FieldCode code);
+// What the reader knows of one field code.
+struct FieldCodeInfo {
+    FieldCode code;
+    char letter; // the letter Paradox shows ('A', '#', ...)
+    std::uint32_t fixedWidth; // bytes in the record; 0 when the header's size byte gives them
+    bool blob; // the record holds a leader and a reference to the value in the blob file
+};
+
+// One row per field code the reader knows.
+inline constexpr std::array<FieldCodeInfo, 17> kFieldCodes { {
+    { FieldCode::Alpha, 'A', 0, false },
+    { FieldCode::Date, 'D', 4, false },
+    { FieldCode::Short, 'S', 2, false },
+    { FieldCode::Long, 'I', 4, false },
+    { FieldCode::Currency, '$', 8, false },
+    { FieldCode::Number, 'N', 8, false },
+    { FieldCode::Logical, 'L', 1, false },
+    { FieldCode::Memo, 'M', 0, true },
+    { FieldCode::Blob, 'B', 0, true },
+    { FieldCode::FmtMemo, 'F', 0, true },
+    { FieldCode::Ole, 'O', 0, true },
+    { FieldCode::Graphic, 'G', 0, true },
+    { FieldCode::Time, 'T', 4, false },
+    { FieldCode::Timestamp, '@', 8, false },
+    { FieldCode::AutoInc, '+', 4, false },
+    { FieldCode::Bcd, '#', 17, false },
+    { FieldCode::Bytes, 'Y', 0, false },
+} };
+
+// The row of the header's type byte; null for a byte that is no field code.
+constexpr const FieldCodeInfo* findFieldCode(std::uint8_t typeByte)
+{
+    for (const FieldCodeInfo& row : kFieldCodes) {
+        if (static_cast<std::uint8_t>(row.code) == typeByte)
+            return &row;
+    }
+    return nullptr;
+}
+
+// The letter of a field code; '?' for a value that is no field code.
+constexpr char fieldLetter(FieldCode code)
+{
+    const FieldCodeInfo* row = findFieldCode(static_cast<std::uint8_t>(code));
+    return row != nullptr ? row->letter : '?';
+}
+
+// M, B, F, O and G keep their values in the blob file.
+constexpr bool isBlob(FieldCode code)
+{
+    const FieldCodeInfo* row = findFieldCode(static_cast<std::uint8_t>(code));
+    return row != nullptr && row->blob;
+}
 
 struct FieldInfo {
     std::string name; // the name's bytes as the table stores them, in the table's code page

@@ -52,32 +52,6 @@ constexpr std::uint8_t kFirst4xVersion = 5;
 constexpr std::uint8_t kFirst7xVersion = 12;
 constexpr std::uint8_t kLastKnownVersion = 15; // other readers accept up to 15; 12 is the newest seen
 
-struct FieldType {
-    FieldCode code;
-    std::uint32_t fixedWidth; // 0: the size byte gives the width
-};
-
-// The field types of the header and their widths in the record.
-constexpr std::array<FieldType, 17> kFieldTypes { {
-    { FieldCode::Alpha, 0 },
-    { FieldCode::Date, 4 },
-    { FieldCode::Short, 2 },
-    { FieldCode::Long, 4 },
-    { FieldCode::Currency, 8 },
-    { FieldCode::Number, 8 },
-    { FieldCode::Logical, 1 },
-    { FieldCode::Memo, 0 },
-    { FieldCode::Blob, 0 },
-    { FieldCode::FmtMemo, 0 },
-    { FieldCode::Ole, 0 },
-    { FieldCode::Graphic, 0 },
-    { FieldCode::Time, 4 },
-    { FieldCode::Timestamp, 8 },
-    { FieldCode::AutoInc, 4 },
-    { FieldCode::Bcd, 17 },
-    { FieldCode::Bytes, 0 },
-} };
-
 std::string versionText(std::uint8_t id)
 {
     if (id == 3)
@@ -235,28 +209,26 @@ std::size_t HeaderParser::parseFieldDescriptions()
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t typeByte = m_header[m_variableStart + kFieldDescriptionSize * i];
         const std::uint8_t sizeByte = m_header[m_variableStart + kFieldDescriptionSize * i + 1];
-        const auto type = std::find_if(kFieldTypes.begin(), kFieldTypes.end(),
-            [&](const FieldType& t) { return static_cast<std::uint8_t>(t.code) == typeByte; });
+        const FieldCodeInfo* type = findFieldCode(typeByte);
         const std::string which = "field " + num(i + 1);
-        if (type == kFieldTypes.end())
+        if (type == nullptr)
             fail(which + " has the type code " + hex(typeByte) + ", which is not a Paradox field type");
         FieldInfo field;
         field.code = type->code;
         field.sizeByte = sizeByte;
         field.offset = offset;
         field.width = type->fixedWidth != 0 ? type->fixedWidth : sizeByte;
-        const char letter = fieldLetter(type->code);
         bool sizeFits = true;
         if (type->code == FieldCode::Bcd)
             sizeFits = sizeByte <= 32; // the size byte holds the decimals
         else if (type->fixedWidth != 0)
             sizeFits = sizeByte == type->fixedWidth;
-        else if (isBlob(type->code))
+        else if (type->blob)
             sizeFits = sizeByte >= kBlobReferenceSize;
         else
             sizeFits = sizeByte >= 1;
         if (!sizeFits)
-            fail(which + " (type " + letter + ") has the impossible size " + num(sizeByte));
+            fail(which + " (type " + type->letter + ") has the impossible size " + num(sizeByte));
         offset += field.width;
         fields.push_back(std::move(field));
     }
@@ -302,12 +274,6 @@ void HeaderParser::parseSortOrderName(std::size_t count)
 TableHeader readTableHeader(const ByteSource& db, const std::string& name)
 {
     return HeaderParser(db, name).parse();
-}
-
-bool isBlob(FieldCode code)
-{
-    return code == FieldCode::Memo || code == FieldCode::Blob || code == FieldCode::FmtMemo || code == FieldCode::Ole
-        || code == FieldCode::Graphic;
 }
 
 } // namespace kv::paradox

@@ -19,7 +19,4 @@ struct TableHeader {
 // Reads and checks the header of table `db`; `name` is the file name for messages. Throws EDatabaseError.
 TableHeader readTableHeader(const ByteSource& db, const std::string& name);
 
-// Whether fields of `code` keep their value in the blob file (M, B, F, O, G).
-bool isBlob(FieldCode code);
-
 } // namespace kv::paradox

@@ -1,4 +1,5 @@
-// Decoding of stored values: flipped big-endian integers and doubles, logicals, text and BCD.
+// Decoding of stored values: flipped big-endian integers and doubles, logicals, text, BCD, blob references
+// and what counts as blank.
 
 #include "paradox/FieldDecode.h"
 
@@ -84,3 +85,40 @@ TEST(FieldDecode, BcdSignBlankFlagAndComplementedDigits)
 }
 
 } // namespace
+
+TEST(FieldDecode, TheBlobReferenceFollowsTheLeader)
+{
+    // A 14-byte memo field: 4 bytes of leader, then offset 0x1200 | slot 5, length 300, modification 7.
+    const Bytes field { 'a', 'b', 'c', 'd', 0x05, 0x12, 0x00, 0x00, 0x2C, 0x01, 0x00, 0x00, 0x07, 0x00 };
+    const BlobReference reference = decodeBlobReference(field);
+    EXPECT_EQ(reference.leader.size(), 4u);
+    EXPECT_EQ(reference.leader[0], 'a');
+    EXPECT_EQ(reference.blockOffset, 0x1200u);
+    EXPECT_EQ(reference.slot, 5);
+    EXPECT_EQ(reference.length, 300u);
+}
+
+TEST(FieldDecode, BlankIsDecidedByTheFieldsType)
+{
+    const auto field = [](FieldCode code, std::uint8_t sizeByte) { return FieldInfo { "F", code, sizeByte, 0, 0 }; };
+    Bytes leaderOnly(14, 0);
+    leaderOnly[0] = 'x'; // a leader left behind by an emptied memo: the length says blank
+    Bytes bcdDecimals(17, 0);
+    bcdDecimals[0] = 0x02;
+    const struct {
+        FieldInfo field;
+        Bytes bytes;
+        bool blank;
+    } cases[] = {
+        { field(FieldCode::Memo, 14), leaderOnly, true },
+        { field(FieldCode::Memo, 14), Bytes { 0, 0, 0, 0, 0xFF, 0x10, 0, 0, 1, 0, 0, 0, 0, 0 }, false },
+        { field(FieldCode::Bcd, 2), bcdDecimals, true },
+        { field(FieldCode::Alpha, 3), Bytes { 0, 'x', 'y' }, true },
+        { field(FieldCode::Alpha, 3), Bytes { ' ', 0, 0 }, false },
+        { field(FieldCode::Long, 4), Bytes { 0x80, 0, 0, 0 }, false },
+        { field(FieldCode::Bytes, 2), Bytes { 0, 1 }, false },
+        { field(FieldCode::Bytes, 2), Bytes { 0, 0 }, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isBlank(c.field, c.bytes), c.blank) << fieldLetter(c.field.code) << " case " << (&c - cases);
+}

@@ -24,12 +24,6 @@ const std::string kLeonhad = "tables/leonhad+paradoxdriver/src/test/resources/";
     if (!fs::is_directory(kFixtures))                                                                                  \
     GTEST_SKIP() << "the shared fixture tables are not at " << kFixtures
 
-bool isBlob(FieldCode code)
-{
-    return code == FieldCode::Memo || code == FieldCode::Blob || code == FieldCode::FmtMemo || code == FieldCode::Ole
-        || code == FieldCode::Graphic;
-}
-
 std::vector<std::uint8_t> bytesOf(std::span<const std::uint8_t> s)
 {
     return { s.begin(), s.end() };
@@ -69,7 +63,7 @@ std::string readWhole(Table& table, std::uint64_t& records)
             ++records;
             for (std::size_t i = 0; i < table.fields().size(); ++i) {
                 EXPECT_EQ(table.fieldBytes(i).size(), table.fields()[i].width);
-                if (isBlob(table.fields()[i].code))
+                if (kv::paradox::isBlob(table.fields()[i].code))
                     table.blobValue(i);
             }
         }
@@ -268,7 +262,7 @@ TEST(FixtureTables, MembreFailsExactlyAtTheEightValuesThatNeedItsMissingMb)
     int blank = 0;
     while (table->next()) {
         for (std::size_t i = 0; i < table->fields().size(); ++i) {
-            if (!isBlob(table->fields()[i].code))
+            if (!kv::paradox::isBlob(table->fields()[i].code))
                 continue;
             try {
                 EXPECT_EQ(table->blobValue(i), "");
