@@ -68,12 +68,148 @@ void throwDamaged(const ValueContext& where, std::string_view what)
 
 std::string integerText(std::int64_t value)
 {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    std::string text;
+    appendIntegerText(text, value);
+    return text;
 }
 
+void appendIntegerText(std::string& out, std::int64_t value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+namespace {
+
+// A number as its significant digits (no leading or trailing zero, at least one digit) and the decimal
+// exponent of the first of them, written in the plain form when 0.0001 <= |value| < 1E15, else in the
+// scientific form.
+void appendDigits(std::string& out, bool negative, std::string_view digits, int exponent)
+{
+    if (negative)
+        out.push_back('-');
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        } else {
+            const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= integerDigits) {
+                out += digits;
+                out.append(integerDigits - digits.size(), '0');
+            } else {
+                out += digits.substr(0, integerDigits);
+                out.push_back('.');
+                out += digits.substr(integerDigits);
+            }
+        }
+    } else {
+        out.push_back(digits.front());
+        if (digits.size() > 1) {
+            out.push_back('.');
+            out += digits.substr(1);
+        }
+        out.push_back('E');
+        appendIntegerText(out, exponent);
+    }
+}
+
+// Splits to_chars' scientific text "-d.ddde+XX" into its sign, its significant digits (trailing zeros
+// dropped) and its exponent, and writes them.
+void appendScientific(std::string& out, std::string_view scientific)
+{
+    const std::size_t e = scientific.find('e');
+    const bool negative = scientific.front() == '-';
+    char digits[40];
+    std::size_t count = 0;
+    for (const char c : scientific.substr(0, e)) {
+        if (c >= '0' && c <= '9')
+            digits[count++] = c;
+    }
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    int exponent = 0;
+    const std::string_view exponentText = scientific.substr(e + 1);
+    const char* exponentBegin = exponentText.data() + (exponentText.front() == '+' ? 1 : 0);
+    std::from_chars(exponentBegin, exponentText.data() + exponentText.size(), exponent);
+    appendDigits(out, negative, std::string_view(digits, count), exponent);
+}
+
+constexpr double kPlainLimit = 1e15; // 15 digits before the decimal separator at most
+
+// `value` (not zero) as n / scale exactly, n a whole number of at most 15 digits: then n, with its
+// decimals, is the value rounded to 15 significant digits. False when it is not.
+bool appendScaled(std::string& out, double value, std::int64_t scale, int decimals)
+{
+    const double scaled = value * static_cast<double>(scale);
+    if (!(std::fabs(scaled) < kPlainLimit))
+        return false;
+    const auto n = static_cast<std::int64_t>(std::llround(scaled));
+    // n / scale correctly rounded is the double nearest to the decimal n / scale; when that is the value,
+    // the value lies within half a unit in its last place of it, far less than half a unit of the 15th
+    // digit, so rounding it to 15 digits gives back n / scale.
+    if (static_cast<double>(n) / static_cast<double>(scale) != value)
+        return false;
+    const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    if (n < 0)
+        out.push_back('-');
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude / static_cast<std::uint64_t>(scale)).ptr;
+    out.append(buffer, end);
+    std::uint64_t fraction = magnitude % static_cast<std::uint64_t>(scale);
+    if (fraction != 0) {
+        char places[4];
+        for (int i = decimals; i-- > 0; fraction /= 10)
+            places[i] = static_cast<char>('0' + fraction % 10);
+        int kept = decimals;
+        while (places[kept - 1] == '0')
+            --kept;
+        out.push_back('.');
+        out.append(places, static_cast<std::size_t>(kept));
+    }
+    return true;
+}
+
+} // namespace
+
 std::string floatText(double value, const ValueContext& where)
+{
+    std::string text;
+    appendFloatText(text, value, where);
+    return text;
+}
+
+void appendFloatText(std::string& out, double value, const ValueContext& where)
+{
+    if (std::isnan(value))
+        throwDamaged(where, "the stored number is not a number (NaN)");
+    if (std::isinf(value))
+        throwDamaged(where, "the stored number is infinite");
+    if (value == 0.0) {
+        out.push_back('0');
+        return;
+    }
+    // Whole numbers and amounts of two or four decimals, the most common values, without a conversion.
+    if (appendScaled(out, value, 1, 0) || appendScaled(out, value, 100, 2) || appendScaled(out, value, 10000, 4))
+        return;
+    // The shortest text that reads back as the value: when it has at most 15 significant digits it is the
+    // value rounded to 15 digits, since a normal value lies within half a unit in its last place of it (a
+    // subnormal one has fewer bits, so its shortest text may be much shorter than 15 digits' rounding).
+    char buffer[40];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t mantissaChars = scientific.find('e') - (scientific.front() == '-' ? 1 : 0);
+    const std::size_t digitCount = mantissaChars > 1 ? mantissaChars - 1 : 1; // "d" or "d.ddd"
+    if (digitCount > 15 || std::fabs(value) < std::numeric_limits<double>::min()) {
+        result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+        scientific = std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    }
+    appendScientific(out, scientific);
+}
+
+std::string floatTextRoundedTo15Digits(double value, const ValueContext& where)
 {
     if (std::isnan(value))
         throwDamaged(where, "the stored number is not a number (NaN)");
@@ -81,53 +217,10 @@ std::string floatText(double value, const ValueContext& where)
         throwDamaged(where, "the stored number is infinite");
     if (value == 0.0)
         return "0";
-
-    // d.dddddddddddddde+XX: the value correctly rounded to 15 significant digits.
     char buffer[40];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-    const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    const std::size_t e = scientific.find('e');
-    const bool negative = scientific.front() == '-';
-
-    std::string digits;
-    for (const char c : scientific.substr(0, e)) {
-        if (c >= '0' && c <= '9')
-            digits.push_back(c);
-    }
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    int exponent = 0;
-    const std::string_view exponentText = scientific.substr(e + 1);
-    const char* exponentBegin = exponentText.data() + (exponentText.front() == '+' ? 1 : 0);
-    std::from_chars(exponentBegin, exponentText.data() + exponentText.size(), exponent);
-
-    std::string text = negative ? "-" : "";
-    // Plain form exactly when 0.0001 <= |rounded| < 1E15.
-    if (exponent >= -4 && exponent < 15) {
-        if (exponent < 0) {
-            text += "0.";
-            text.append(static_cast<std::size_t>(-exponent - 1), '0');
-            text += digits;
-        } else {
-            const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() <= integerDigits) {
-                text += digits;
-                text.append(integerDigits - digits.size(), '0');
-            } else {
-                text += digits.substr(0, integerDigits);
-                text.push_back('.');
-                text += digits.substr(integerDigits);
-            }
-        }
-    } else {
-        text.push_back(digits.front());
-        if (digits.size() > 1) {
-            text.push_back('.');
-            text += digits.substr(1);
-        }
-        text.push_back('E');
-        text += integerText(exponent);
-    }
+    std::string text;
+    appendScientific(text, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
     return text;
 }
 

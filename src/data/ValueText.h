@@ -22,11 +22,17 @@ struct ValueContext {
 
 // Whole numbers: plain decimal, "-" before a negative one.
 std::string integerText(std::int64_t value);
+void appendIntegerText(std::string& out, std::int64_t value);
 
 // N and $: rounded to 15 significant digits, trailing zeros dropped; plain form when the rounded value is at
 // least 0.0001 and below 1E15 in magnitude, else "1E-5", "1.5E20", "-2.5E-7". Zero (and minus zero) is "0".
 // Throws EDatabaseError for NaN or an infinity, which no Paradox value can be.
 std::string floatText(double value, const ValueContext& where);
+// The same text appended to `out`. Most values take a short way (whole numbers, amounts of 2 or 4 decimals,
+// values whose shortest exact text has at most 15 digits) that gives the same text as the full rounding.
+void appendFloatText(std::string& out, double value, const ValueContext& where);
+// floatText by the full rounding to 15 digits alone, without the short ways: what they are tested against.
+std::string floatTextRoundedTo15Digits(double value, const ValueContext& where);
 
 // #: rounded half away from zero to at most four decimals, plain form, trailing zeros dropped. Only the digits
 // up to the fifth decimal are read. Throws EDatabaseError "Value of field '<name>' is out of range" beyond a

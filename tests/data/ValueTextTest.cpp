@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +62,49 @@ TEST(FloatText, RoundsTo15DigitsWithItsPlainAndScientificForms)
     };
     for (const auto& c : cases)
         EXPECT_EQ(floatText(c.value, kWhere), c.text) << "value " << c.value;
+}
+
+// The short ways (whole numbers, amounts, shortest texts of up to 15 digits) give the bytes of the full
+// rounding, above all at their edges: amounts of 15 digits, powers of ten, ties of the 15th digit, the
+// shortest text of 15 and of 16 digits.
+TEST(FloatText, ShortWaysGiveTheTextOfTheFullRounding)
+{
+    std::mt19937_64 random(20261218);
+    std::vector<double> values { 1e15, 999999999999999.0, 99999999999999.99, 9999999999.9999, 0.0001, 0.00009999999,
+        1e-5, 0.5, 0.125, 123456789012345.6, 1234567890123.456, 0.1 + 0.2, 1.0 / 3.0, 2.675, 1.005, 9.9999999999999995,
+        999999999999999.5, 4503599627370496.5, 9007199254740993.0, std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min() };
+    for (int i = 0; i < 300; ++i)
+        values.push_back(std::pow(10.0, i - 150));
+    std::uniform_int_distribution<std::int64_t> amounts(-999999999999999, 999999999999999);
+    for (int i = 0; i < 400000; ++i) {
+        const std::int64_t n = amounts(random) >> (random() % 50);
+        switch (i % 5) {
+        case 0: // any bit pattern
+            values.push_back(std::bit_cast<double>(random()));
+            break;
+        case 1: // whole numbers and amounts of 2 or 4 decimals, up to 15 digits
+            values.push_back(static_cast<double>(n) / (i % 3 == 0 ? 1.0 : i % 3 == 1 ? 100.0 : 10000.0));
+            break;
+        case 2: // decimals of 1 to 17 digits at every scale
+            values.push_back(static_cast<double>(n) * std::pow(10.0, static_cast<double>(random() % 60) - 40.0));
+            break;
+        case 3: // a neighbour of an amount, one unit in the last place away
+            values.push_back(std::nextafter(static_cast<double>(n) / 100.0, (i & 8) != 0 ? 1e300 : -1e300));
+            break;
+        default: // the products a currency field gets from arithmetic
+            values.push_back(static_cast<double>(n % 100000) * 0.07 / 3.0);
+            break;
+        }
+    }
+    for (const double value : values) {
+        if (!std::isfinite(value))
+            continue;
+        ASSERT_EQ(floatText(value, kWhere), floatTextRoundedTo15Digits(value, kWhere)) << std::hexfloat << value;
+        std::string appended = "x";
+        appendFloatText(appended, value, kWhere);
+        ASSERT_EQ(appended, "x" + floatText(value, kWhere));
+    }
 }
 
 TEST(FloatText, NanAndInfinityAreDamagedValues)
