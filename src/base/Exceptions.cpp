@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace kv {
 
@@ -24,6 +25,24 @@ constexpr std::array<InOutMessage, 7> kInOutMessages { {
 } };
 
 } // namespace
+
+std::string placeText(const DataPlace& place)
+{
+    std::string text = place.file;
+    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    if (place.record != 0)
+        text += (text.empty() ? "record " : ": record ") + std::to_string(place.record);
+    if (!place.field.empty())
+        add("field " + place.field);
+    return text;
+}
+
+EDatabaseError::EDatabaseError(DataPlace place, const std::string& cause)
+    : Exception(placeText(place).empty() ? cause : placeText(place) + ": " + cause)
+    , m_place(std::move(place))
+    , m_cause(cause)
+{
+}
 
 EInOutError::EInOutError(int code)
     : Exception(messageForCode(code))

@@ -2,6 +2,7 @@
 // The exceptions the system raises. Every failure is one of these, and its message says what and where,
 // since the message is all that the user sees.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -17,10 +18,35 @@ public:
     std::string message() const { return what(); }
 };
 
-// The data layer: a table that cannot be found, opened or read, or a value that is damaged.
+// Where in the source tables a failure is: the table file, the 1-based number of the record (0: none) and
+// the field's name (empty: none).
+struct DataPlace {
+    std::string file;
+    std::uint64_t record = 0;
+    std::string field;
+};
+
+// "appres.db: record 3, field Datum": the parts that are known, "" when none is.
+std::string placeText(const DataPlace& place);
+
+// The data layer: a table that cannot be found, opened or read, or a value that is damaged. The reader's
+// errors carry their place apart from their cause, so that a front end can show both without taking the
+// message apart; the message is the place, ": " and the cause.
 class EDatabaseError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EDatabaseError(const std::string& message)
+        : Exception(message)
+        , m_cause(message)
+    {
+    }
+    EDatabaseError(DataPlace place, const std::string& cause);
+    const DataPlace& place() const { return m_place; }
+    // The message without its place.
+    const std::string& cause() const { return m_cause; }
+
+private:
+    DataPlace m_place;
+    std::string m_cause;
 };
 
 // A value that cannot be converted, such as a date text that the date parse cannot read.

@@ -39,15 +39,6 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-// "record 3, field Arrival: " where the message does not say so itself (the reader's messages do).
-std::string placeText(const ExportPlace& place, const std::string& message)
-{
-    const std::string record = "record " + std::to_string(place.record);
-    if (place.record == 0 || message.find(record) != std::string::npos)
-        return {};
-    return record + (place.field.empty() ? std::string() : ", field " + place.field) + ": ";
-}
-
 void printFields(TQuery& query)
 {
     if (!query.Active() || query.table() == nullptr)
@@ -82,9 +73,8 @@ bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, c
         return false;
     }
 
-    ExportPlace place;
     try {
-        const TableFigures figures = SQLFileCreate(query, nowhere, table, &place);
+        const TableFigures figures = SQLFileCreate(query, nowhere, table);
         std::cout << table << ": " << files[0] << ", " << figures.records << " records, " << figures.statements
                   << (figures.statements == 1 ? " statement\n" : " statements\n");
         if (figures.records != query.RecordCount())
@@ -95,7 +85,7 @@ bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, c
     } catch (const std::exception& error) {
         std::cout << table << ": " << files[0] << '\n';
         printFields(query);
-        std::cout << "  problem: " << placeText(place, error.what()) << error.what() << '\n';
+        std::cout << "  problem: " << error.what() << '\n';
         return false;
     }
 }

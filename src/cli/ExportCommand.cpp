@@ -131,33 +131,6 @@ private:
     std::vector<std::string> m_messages;
 };
 
-std::string failureText(const RunFailure& failure, const std::string& message, const std::string& scriptPath)
-{
-    switch (failure.step) {
-    case RunFailure::Step::CreatingScript:
-        return "cannot create " + failure.temporaryPath + ": " + message;
-    case RunFailure::Step::ExportingTable: {
-        std::string where = "table " + failure.place.table;
-        // The reader's messages name the record and field themselves; others (a date that cannot be read,
-        // a full disk) get them here.
-        const std::string record = "record " + std::to_string(failure.place.record);
-        if (failure.place.record != 0 && message.find(record) == std::string::npos) {
-            where += ", " + record;
-            if (!failure.place.field.empty())
-                where += ", field " + failure.place.field;
-        }
-        return where + ": " + message;
-    }
-    case RunFailure::Step::ClosingScript:
-        return "cannot complete " + failure.temporaryPath + ": " + message;
-    case RunFailure::Step::ReplacingScript:
-        return "cannot put the new script in place of " + scriptPath + ": " + message;
-    case RunFailure::Step::None:
-        break;
-    }
-    return message;
-}
-
 } // namespace
 
 bool stderrIsTerminal()
@@ -210,12 +183,11 @@ int runExport(const std::string& sourceFolder, const std::string& scriptPath)
     TerminalWindow window(stderrIsTerminal());
     try {
         session.ConvertBtnClick(window);
-    } catch (const std::exception& error) {
+    } catch (const ExportFailure& error) {
         window.endLine();
-        std::cerr << "kelvatrope: error: " << failureText(session.lastFailure(), error.what(), session.ScriptPath())
-                  << '\n';
-        if (session.lastFailure().temporaryLeftBehind)
-            std::cerr << "kelvatrope: warning: could not remove the unfinished " << session.lastFailure().temporaryPath
+        std::cerr << "kelvatrope: error: " << error.what() << '\n';
+        if (error.record().temporaryLeftBehind)
+            std::cerr << "kelvatrope: warning: could not remove the unfinished " << error.record().temporaryPath
                       << "; delete it\n";
         std::cerr << "No script was written"
                   << (hadScript ? "; the earlier " + session.ScriptPath() + " is as it was" : std::string()) << ".\n";

@@ -62,8 +62,8 @@ std::string outOfRangeDay(std::string_view dayNumber)
 
 void throwDamaged(const ValueContext& where, std::string_view what)
 {
-    throw EDatabaseError(std::string(where.fileName) + ": record " + std::to_string(where.record) + ", field '"
-        + std::string(where.fieldName) + "': damaged value: " + std::string(what));
+    throw EDatabaseError(DataPlace { std::string(where.fileName), where.record, std::string(where.fieldName) },
+        "damaged value: " + std::string(what));
 }
 
 std::string integerText(std::int64_t value)

@@ -17,7 +17,7 @@ struct ValueContext {
     std::string_view fieldName;
 };
 
-// Throws EDatabaseError "<file>: record <n>, field '<name>': damaged value: <what>".
+// Throws EDatabaseError "<file>: record <n>, field <name>: damaged value: <what>", its place apart.
 [[noreturn]] void throwDamaged(const ValueContext& where, std::string_view what);
 
 // Whole numbers: plain decimal, "-" before a negative one.

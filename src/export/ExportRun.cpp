@@ -8,6 +8,8 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 namespace kv {
 
@@ -17,9 +19,9 @@ namespace {
 class CoreScriptWriter final : public ScriptWriter {
 public:
     void create(const std::string& path) override { m_file.create(path, ScriptFile::Mode::CreateNew); }
-    TableFigures writeTable(TQuery& query, const std::string& table, ExportPlace& place, ExportWindow& window) override
+    TableFigures writeTable(TQuery& query, const std::string& table, ExportWindow& window) override
     {
-        return SQLFileCreate(query, m_file, table, &place, &window);
+        return SQLFileCreate(query, m_file, table, &window);
     }
     void writeLine(const std::string& line) override { m_file.writeLine(line); }
     void close() override { m_file.close(); }
@@ -82,7 +84,7 @@ ExportSession::ExportSession()
 
 FormCreateResult ExportSession::FormCreate(const std::string& exePath)
 {
-    return check(exePath + SourceFolderName + platform::kPathSeparator, exePath, {});
+    return check(exePath + SourceFolderName + platform::kPathSeparator, exePath + ScriptFileName);
 }
 
 FormCreateResult ExportSession::FormCreate(const std::string& sourceFolder, const std::string& scriptPath)
@@ -90,11 +92,10 @@ FormCreateResult ExportSession::FormCreate(const std::string& sourceFolder, cons
     std::string folder = sourceFolder;
     if (!endsInSeparator(folder))
         folder += platform::kPathSeparator;
-    return check(folder, GetExePath(scriptPath), scriptPath);
+    return check(folder, scriptPath);
 }
 
-FormCreateResult ExportSession::check(
-    const std::string& sourceFolder, const std::string& exportFolder, const std::string& scriptPath)
+FormCreateResult ExportSession::check(const std::string& sourceFolder, const std::string& scriptPath)
 {
     m_database.Close();
     m_sourceFolder = sourceFolder;
@@ -103,7 +104,6 @@ FormCreateResult ExportSession::check(
     // test below, and the message names the folder.
     if (platform::pathKind(m_sourceFolder) != platform::PathKind::Directory)
         platform::createDirectory(m_sourceFolder);
-    m_exportFolder = exportFolder;
 
     FormCreateResult result;
     for (const auto name : RequiredSourceFiles) {
@@ -141,50 +141,59 @@ void ExportSession::ConvertData(ExportWindow& window)
     if (!m_writer)
         m_writer = makeScriptWriter();
     ScriptWriter& script = *m_writer;
-    const std::string scriptPath = ScriptPath();
     const std::string temporaryPath = TemporaryScriptPath();
-    m_failure = RunFailure {};
-    m_failure.step = RunFailure::Step::CreatingScript;
-    m_failure.temporaryPath = temporaryPath;
+    ExportStep step = ExportStep::CreatingScript;
+    std::string table;
+    auto failure = [&](std::exception_ptr error) {
+        FailureRecord record = failureRecord(std::move(error), step, table, {});
+        record.script = m_scriptPath;
+        record.temporaryPath = temporaryPath;
+        return record;
+    };
 
     // Nothing has changed when this fails: the window, the connection and an earlier script are as they
     // were, and a later press tries again.
-    script.create(temporaryPath);
+    try {
+        script.create(temporaryPath);
+    } catch (...) {
+        throw ExportFailure(failure(std::current_exception()));
+    }
 
     try {
         window.setCursor(TCursor::crHourGlass);
         window.setProgressBarVisible(true);
         window.setConvertButtonVisible(false);
         window.setProgressPosition(0);
-        for (const auto& table : ExportTables) {
-            m_failure.step = RunFailure::Step::ExportingTable;
-            script.writeTable(m_query, std::string(table.name), m_failure.place, window);
-            window.setProgressPosition(table.progress);
+        step = ExportStep::ExportingTable;
+        for (const auto& exported : ExportTables) {
+            table = std::string(exported.name);
+            script.writeTable(m_query, table, window);
+            window.setProgressPosition(exported.progress);
         }
-        m_failure.step = RunFailure::Step::ClosingScript;
-        m_failure.place = ExportPlace {};
+        step = ExportStep::ClosingScript;
+        table.clear();
         for (const char* line : { "DECLARE @RC int", "EXECUTE @RC=[dbo].[uspIMPORT_ALL]", "GO" })
             script.writeLine(line);
         script.close();
         // Only a script that is whole and closed takes the place of the earlier one; until this rename
         // the earlier script is untouched, so an interrupted run never leaves a partial script that ends
         // like a complete one.
-        m_failure.step = RunFailure::Step::ReplacingScript;
-        if (const int code = platform::replaceFile(temporaryPath, scriptPath); code != 0)
+        step = ExportStep::ReplacingScript;
+        if (const int code = platform::replaceFile(temporaryPath, m_scriptPath); code != 0)
             throw EInOutError(code);
     } catch (...) {
+        FailureRecord record = failure(std::current_exception());
         script.abandon();
         if (platform::removeFile(temporaryPath) != 0
             && platform::pathKind(temporaryPath) != platform::PathKind::Missing)
-            m_failure.temporaryLeftBehind = true;
+            record.temporaryLeftBehind = true;
         window.setCursor(TCursor::crDefault);
         // The run created its file, so this process has had its export, failed or not.
         m_database.Close();
         window.setConvertButtonVisible(true);
-        throw;
+        throw ExportFailure(std::move(record));
     }
 
-    m_failure = RunFailure {};
     window.setCursor(TCursor::crDefault);
     window.setProgressBarVisible(false);
     m_database.Close();
@@ -199,14 +208,7 @@ std::unique_ptr<ScriptWriter> makeScriptWriter()
 
 std::string ExportSession::TemporaryScriptPath() const
 {
-    return ScriptPath() + "." + std::to_string(platform::processId()) + ".tmp";
-}
-
-std::string ExportSession::ScriptPath() const
-{
-    if (!m_scriptPath.empty())
-        return m_scriptPath;
-    return m_exportFolder + ScriptFileName;
+    return m_scriptPath + "." + std::to_string(platform::processId()) + ".tmp";
 }
 
 } // namespace kv

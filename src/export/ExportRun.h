@@ -26,6 +26,7 @@
 //   left at its last value, and the failure leaves ConvertBtnClick with its own message.
 
 #include "data/Database.h"
+#include "export/ExportFailure.h"
 #include "export/ExportWindow.h"
 #include "export/SQLFileCreate.h"
 
@@ -93,10 +94,9 @@ public:
     virtual ~ScriptWriter() = default;
     // Creates the file at `path`, which must not exist yet. Throws EInOutError.
     virtual void create(const std::string& path) = 0;
-    // Appends the block of one table (SQLFileCreate), keeping `place` up to date and telling `window` of
-    // the records. Throws the failure.
-    virtual TableFigures writeTable(TQuery& query, const std::string& table, ExportPlace& place, ExportWindow& window)
-        = 0;
+    // Appends the block of one table (SQLFileCreate), telling `window` of the records. Throws the failure
+    // (SQLFileCreate's ExportFailure names its place).
+    virtual TableFigures writeTable(TQuery& query, const std::string& table, ExportWindow& window) = 0;
     // Appends one line. Throws EInOutError.
     virtual void writeLine(const std::string& line) = 0;
     // Writes out what is buffered and closes the file. Throws EInOutError.
@@ -106,15 +106,6 @@ public:
 };
 
 std::unique_ptr<ScriptWriter> makeScriptWriter();
-
-// Where a run was when it failed, for the command line's message (the window shows only the message).
-struct RunFailure {
-    enum class Step { None, CreatingScript, ExportingTable, ClosingScript, ReplacingScript };
-    Step step = Step::None;
-    ExportPlace place; // the table, record and field (ExportingTable)
-    std::string temporaryPath; // the temporary script
-    bool temporaryLeftBehind = false; // removing the temporary script failed too
-};
 
 class ExportSession {
 public:
@@ -131,12 +122,13 @@ public:
 
     // "database1 not connected", or ConvertData.
     void ConvertBtnClick(ExportWindow& window);
-    // One whole export run; throws the failure once the window is back in its state.
+    // One whole export run; throws ExportFailure once the window is back in its state.
     void ConvertData(ExportWindow& window);
 
     const std::string& SourceFolder() const { return m_sourceFolder; }
-    const std::string& ExportFolder() const { return m_exportFolder; }
-    std::string ScriptPath() const;
+    // The script's folder, ending in its separator.
+    std::string ExportFolder() const { return GetExePath(m_scriptPath); }
+    const std::string& ScriptPath() const { return m_scriptPath; }
     // The temporary file a run writes before it puts it in place of ScriptPath (same folder, so the
     // replacement is one rename): ScriptPath + "." + process id + ".tmp".
     std::string TemporaryScriptPath() const;
@@ -145,20 +137,17 @@ public:
 
     // Replaces the script writer (tests). The session owns it.
     void setScriptWriter(std::unique_ptr<ScriptWriter> writer) { m_writer = std::move(writer); }
-    // Where the last run failed; step None after a run that completed or did not start.
-    const RunFailure& lastFailure() const { return m_failure; }
 
 private:
-    FormCreateResult check(
-        const std::string& sourceFolder, const std::string& exportFolder, const std::string& scriptPath);
+    FormCreateResult check(const std::string& sourceFolder, const std::string& scriptPath);
 
     TDatabase m_database;
     TQuery m_query;
     std::string m_sourceFolder;
-    std::string m_exportFolder;
-    std::string m_scriptPath; // empty: ExportFolder + "KelvatropeV4Data.sql"
+    // The script's path, fixed by FormCreate: ExportFolder + "KelvatropeV4Data.sql" for the window, the
+    // given path for the command line.
+    std::string m_scriptPath;
     std::unique_ptr<ScriptWriter> m_writer;
-    RunFailure m_failure;
 };
 
 } // namespace kv

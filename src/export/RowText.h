@@ -85,9 +85,9 @@ void appendValue(std::string& row, TFieldType type, std::string_view text);
 // Throws what appendValue throws.
 void renderRowText(std::span<const FieldText> fields, std::string& row);
 
-// The RowText of the query's current record, over all its fields, into `row`. `renderingField`, when
-// given, holds the index of the field being read or rendered (for error reports; -1 once the row is done).
-// Throws the data layer's errors and what appendValue throws.
-void renderRowText(TQuery& query, std::string& row, int* renderingField = nullptr);
+// The RowText of the query's current record, over all its fields, into `row`. A field that cannot be read
+// or rendered throws ExportFailure naming the table file, the record and the field, with the data layer's
+// or appendValue's failure as its cause.
+void renderRowText(TQuery& query, std::string& row);
 
 } // namespace kv

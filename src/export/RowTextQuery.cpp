@@ -2,24 +2,28 @@
 // stands on its own, without the data layer.
 
 #include "data/Database.h"
+#include "export/ExportFailure.h"
 #include "export/RowText.h"
+
+#include <exception>
 
 namespace kv {
 
-void renderRowText(TQuery& query, std::string& row, int* renderingField)
+void renderRowText(TQuery& query, std::string& row)
 {
     row.clear();
     const int count = query.FieldCount();
     for (int i = 0; i < count; ++i) {
-        if (renderingField != nullptr)
-            *renderingField = i;
         if (i != 0)
             row.push_back(',');
         TField& field = query.Fields(i);
-        appendValue(row, field.DataType(), field.AsString());
+        try {
+            appendValue(row, field.DataType(), field.AsString());
+        } catch (...) {
+            throw ExportFailure(failureRecord(std::current_exception(), ExportStep::ExportingTable, {},
+                DataPlace { query.TableFileName(), query.RecNo(), field.FieldName() }));
+        }
     }
-    if (renderingField != nullptr)
-        *renderingField = -1;
 }
 
 } // namespace kv

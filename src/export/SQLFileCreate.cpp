@@ -1,8 +1,11 @@
 #include "export/SQLFileCreate.h"
 
 #include "data/Database.h"
+#include "export/ExportFailure.h"
 #include "export/ExportWindow.h"
 #include "export/RowText.h"
+
+#include <exception>
 
 namespace kv {
 
@@ -36,19 +39,16 @@ std::string InsertHeader(TQuery& query, const std::string& tableName)
     return header;
 }
 
-TableFigures SQLFileCreate(
-    TQuery& query, ScriptFile& scriptFile, const std::string& tableName, ExportPlace* place, ExportWindow* window)
-{
-    ExportPlace unused;
-    ExportPlace& where = place != nullptr ? *place : unused;
-    where.table = tableName;
-    where.record = 0;
-    where.field.clear();
+namespace {
 
+TableFigures writeBlock(
+    TQuery& query, ScriptFile& scriptFile, const std::string& tableName, DataPlace& where, ExportWindow* window)
+{
     query.Close();
     query.SQL.clear();
     query.SQL.push_back("select * from " + tableName);
     query.Open();
+    where.file = query.TableFileName();
     if (window != nullptr)
         window->tableStarted(tableName, query.RecordCount());
 
@@ -71,14 +71,7 @@ TableFigures SQLFileCreate(
     while (!query.Eof()) {
         ++inStatement;
         where.record = figures.records + 1;
-        int field = -1;
-        try {
-            renderRowText(query, row, &field);
-        } catch (...) {
-            if (field >= 0)
-                where.field = query.Fields(field).FieldName();
-            throw;
-        }
+        renderRowText(query, row);
         // The record's line waits for the move: its "," depends on whether another record follows.
         query.Next();
         ++figures.records;
@@ -94,11 +87,25 @@ TableFigures SQLFileCreate(
         if (window != nullptr && figures.records % kProgressInterval == 0)
             window->recordsWritten(figures.records);
     }
+    where.record = 0;
     scriptFile.writeLine(";");
 
     if (window != nullptr)
         window->tableFinished(tableName, figures.records, figures.statements);
     return figures;
+}
+
+} // namespace
+
+TableFigures SQLFileCreate(TQuery& query, ScriptFile& scriptFile, const std::string& tableName, ExportWindow* window)
+{
+    // The table's file and the record in hand, for the failure's place.
+    DataPlace where;
+    try {
+        return writeBlock(query, scriptFile, tableName, where, window);
+    } catch (...) {
+        throw ExportFailure(failureRecord(std::current_exception(), ExportStep::ExportingTable, tableName, where));
+    }
 }
 
 } // namespace kv

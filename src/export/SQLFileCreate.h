@@ -27,16 +27,6 @@ class TQuery;
 // in one VALUES list.
 inline constexpr std::uint64_t kRecordsPerStatement = 901;
 
-// Where the export of a table stands, kept up to date by SQLFileCreate so that a failure can be reported
-// with its place: the table, the 1-based number of the record in hand (0 before the first record), and
-// the name of the field being read or rendered (empty when no field is: opening the query, moving to the
-// next record, writing a line).
-struct ExportPlace {
-    std::string table;
-    std::uint64_t record = 0;
-    std::string field;
-};
-
 // What SQLFileCreate wrote for one table.
 struct TableFigures {
     std::uint64_t records = 0; // records read and written
@@ -48,13 +38,13 @@ struct TableFigures {
 std::string InsertHeader(TQuery& query, const std::string& tableName);
 
 // Opens "select * from <tableName>" on `query` (closing it first) and appends the table's block to
-// `scriptFile`. Leaves the query open, past its last record or empty. Catches nothing: a failure ends the
-// call at once, with the lines written so far left in the file (the record in hand is not written), and
-// passes on unchanged: the data layer's EDatabaseError (the table cannot be opened or read), the
-// rendering's EConvertError, the script's EInOutError. `place`, when given, says where the call is (and,
-// after a failure, where it failed); `window`, when given, hears tableStarted, recordsWritten (every few
-// thousand records) and tableFinished.
-TableFigures SQLFileCreate(TQuery& query, ScriptFile& scriptFile, const std::string& tableName,
-    ExportPlace* place = nullptr, ExportWindow* window = nullptr);
+// `scriptFile`. Leaves the query open, past its last record or empty. Catches nothing for itself: a failure
+// ends the call at once, with the lines written so far left in the file (the record in hand is not
+// written), and leaves as ExportFailure (step ExportingTable) naming the table, its file, the record in
+// hand and the field being read, with the failure as its cause: the data layer's EDatabaseError (the table
+// cannot be opened or read), the rendering's EConvertError, the script's EInOutError. `window`, when given,
+// hears tableStarted, recordsWritten (every few thousand records) and tableFinished.
+TableFigures SQLFileCreate(
+    TQuery& query, ScriptFile& scriptFile, const std::string& tableName, ExportWindow* window = nullptr);
 
 } // namespace kv

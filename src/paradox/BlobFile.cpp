@@ -142,7 +142,7 @@ BlobFile::BlobFile(std::unique_ptr<ByteSource> source, std::string name)
     m_location.name = std::move(name);
 }
 
-const ByteSource& BlobFile::source(const std::string& where) const
+const ByteSource& BlobFile::source(const DataPlace& where) const
 {
     if (!m_opened) {
         m_opened = true;
@@ -151,24 +151,25 @@ const ByteSource& BlobFile::source(const std::string& where) const
             const int code = file.open(m_location.path);
             if (code != 0)
                 throw EDatabaseError(
-                    where + m_location.name + " cannot be opened (" + EInOutError::messageForCode(code) + ")");
+                    where, m_location.name + " cannot be opened (" + EInOutError::messageForCode(code) + ")");
             m_source = fileSource(std::move(file));
         }
     }
     if (!m_location.ambiguousWith.empty())
-        throw EDatabaseError(where + "the value is stored in the .mb file, but both " + m_location.name + " and "
-            + m_location.ambiguousWith + " exist");
+        throw EDatabaseError(where,
+            "the value is stored in the .mb file, but both " + m_location.name + " and " + m_location.ambiguousWith
+                + " exist");
     if (!m_source)
-        throw EDatabaseError(where + "the value is stored in " + m_location.name + ", which is missing");
+        throw EDatabaseError(where, "the value is stored in " + m_location.name + ", which is missing");
     return *m_source;
 }
 
-std::string BlobFile::read(const BlobReference& reference, std::uint64_t skip, const std::string& where) const
+std::string BlobFile::read(const BlobReference& reference, std::uint64_t skip, const DataPlace& where) const
 {
     const ByteSource& mb = source(where);
     const std::string context = " (blob at offset " + hex(reference.blockOffset) + " index " + num(reference.slot)
         + ", length " + num(reference.length) + " in " + m_location.name + ")";
-    const Damaged damaged = [&](const std::string& what) { return EDatabaseError(where + what + context); };
+    const Damaged damaged = [&](const std::string& what) { return EDatabaseError(where, what + context); };
     const std::uint64_t mbSize = mb.size();
     const std::string tooShort = m_location.name + " is too short (" + num(mbSize) + " bytes)";
     if (reference.blockOffset == 0)

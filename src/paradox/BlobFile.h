@@ -3,6 +3,7 @@
 // that do not fit in their record. It is made of 4096-byte units; a reference points at a block that holds
 // one value, or at one of the 64 slots of a block of small values.
 
+#include "base/Exceptions.h"
 #include "paradox/ByteSource.h"
 #include "paradox/FieldDecode.h"
 
@@ -32,13 +33,13 @@ public:
 
     const std::string& name() const { return m_location.name; }
 
-    // The value `reference` points at, without its first `skip` bytes. `where` starts every message
-    // ("appres.db: record 3, field Notes: "). Throws EDatabaseError when the file is missing or the
+    // The value `reference` points at, without its first `skip` bytes. `where` is the place every error
+    // carries (appres.db, record 3, field Notes). Throws EDatabaseError when the file is missing or the
     // reference does not lead to a value of its length.
-    std::string read(const BlobReference& reference, std::uint64_t skip, const std::string& where) const;
+    std::string read(const BlobReference& reference, std::uint64_t skip, const DataPlace& where) const;
 
 private:
-    const ByteSource& source(const std::string& where) const;
+    const ByteSource& source(const DataPlace& where) const;
 
     BlobFileLocation m_location;
     mutable std::unique_ptr<ByteSource> m_source;

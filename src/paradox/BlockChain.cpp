@@ -27,7 +27,7 @@ std::uint64_t BlockChain::offsetOf(std::uint16_t block) const
 
 std::string BlockChain::place(std::uint16_t block) const
 {
-    return m_name + ": block " + num(block) + " (offset " + hex(offsetOf(block)) + ")";
+    return "block " + num(block) + " (offset " + hex(offsetOf(block)) + ")";
 }
 
 BlockHead BlockChain::readHead(std::uint16_t block, std::uint16_t from, std::vector<bool>& visited) const
@@ -36,34 +36,35 @@ BlockHead BlockChain::readHead(std::uint16_t block, std::uint16_t from, std::vec
     const std::uint64_t blockSize = m_info.blockSize;
     if (block > m_info.fileBlocks) {
         if (from == 0)
-            throw EDatabaseError(m_name + ": the header's first block is " + num(block) + ", but the file has "
-                + num(m_info.fileBlocks) + " blocks");
-        throw EDatabaseError(
+            throw EDatabaseError(DataPlace { m_name, 0, {} },
+                "the header's first block is " + num(block) + ", but the file has " + num(m_info.fileBlocks)
+                    + " blocks");
+        throw EDatabaseError(DataPlace { m_name, 0, {} },
             place(from) + " links to block " + num(block) + ", but the file has " + num(m_info.fileBlocks) + " blocks");
     }
     const std::uint64_t offset = offsetOf(block);
     if (visited[block])
-        throw EDatabaseError(
+        throw EDatabaseError(DataPlace { m_name, 0, {} },
             place(from) + " links back to block " + num(block) + ", which the chain has already passed (a loop)");
     visited[block] = true;
     if (offset + kBlockHeaderSize > fileSize)
-        throw EDatabaseError(
+        throw EDatabaseError(DataPlace { m_name, 0, {} },
             place(block) + " is cut short: the file ends at " + hex(fileSize) + ", before the block's header");
     std::array<std::uint8_t, kBlockHeaderSize> head {};
     if (!m_db.readAt(offset, head.data(), head.size()))
-        throw EDatabaseError(place(block) + " cannot be read");
+        throw EDatabaseError(DataPlace { m_name, 0, {} }, place(block) + " cannot be read");
     const auto lastRecord = static_cast<std::int16_t>(u16At(&head[kBlockLastRecord]));
     const std::int64_t used = static_cast<std::int64_t>(lastRecord) + m_info.recordSize;
     if (used < 0 || used % m_info.recordSize != 0 || kBlockHeaderSize + static_cast<std::uint64_t>(used) > blockSize)
-        throw EDatabaseError(place(block) + " gives an impossible record count (last record at "
-            + std::to_string(lastRecord) + " for records of " + num(m_info.recordSize) + " bytes in a block of "
-            + num(blockSize) + ")");
+        throw EDatabaseError(DataPlace { m_name, 0, {} },
+            place(block) + " gives an impossible record count (last record at " + std::to_string(lastRecord)
+                + " for records of " + num(m_info.recordSize) + " bytes in a block of " + num(blockSize) + ")");
     // The last block may end early in the file; it is read as far as its records go.
     if (offset + kBlockHeaderSize + static_cast<std::uint64_t>(used) > fileSize)
-        throw EDatabaseError(place(block) + " is cut short: its "
-            + num(static_cast<std::uint64_t>(used) / m_info.recordSize) + " records need "
-            + num(kBlockHeaderSize + static_cast<std::uint64_t>(used)) + " bytes, but the file ends "
-            + num(fileSize - offset) + " bytes into it");
+        throw EDatabaseError(DataPlace { m_name, 0, {} },
+            place(block) + " is cut short: its " + num(static_cast<std::uint64_t>(used) / m_info.recordSize)
+                + " records need " + num(kBlockHeaderSize + static_cast<std::uint64_t>(used))
+                + " bytes, but the file ends " + num(fileSize - offset) + " bytes into it");
     return { offset, u16At(&head[kBlockNext]), static_cast<std::size_t>(used) / m_info.recordSize };
 }
 
@@ -71,7 +72,7 @@ void BlockChain::readRecords(std::uint16_t block, const BlockHead& head, std::ve
 {
     records.resize(head.records * static_cast<std::size_t>(m_info.recordSize));
     if (!records.empty() && !m_db.readAt(head.offset + kBlockHeaderSize, records.data(), records.size()))
-        throw EDatabaseError(place(block) + " cannot be read");
+        throw EDatabaseError(DataPlace { m_name, 0, {} }, place(block) + " cannot be read");
 }
 
 void BlockChain::check(std::uint16_t first) const
@@ -88,8 +89,8 @@ void BlockChain::check(std::uint16_t first) const
     // The header's count and the chain's must agree: when they do not, records were lost or half written,
     // and neither number can be trusted to give the whole table.
     if (total != m_info.recordCount)
-        throw EDatabaseError(m_name + ": the block chain holds " + num(total) + " records, but the header says "
-            + num(m_info.recordCount));
+        throw EDatabaseError(DataPlace { m_name, 0, {} },
+            "the block chain holds " + num(total) + " records, but the header says " + num(m_info.recordCount));
 }
 
 } // namespace kv::paradox

@@ -127,12 +127,13 @@ std::string TableImpl::blobValue(std::size_t index) const
     if (reference.length == 0)
         return {};
 
-    const std::string where = m_name + ": record " + bytes::num(m_recordNumber) + ", field " + field.name + ": ";
+    const DataPlace where { m_name, m_recordNumber, field.name };
     const bool graphic = field.code == FieldCode::Graphic;
     // A graphic starts with an 8-byte prefix (01 00 00 01, then the length - 8) that is not part of the value.
     if (graphic && reference.length < kGraphicPrefixSize)
-        throw EDatabaseError(where + "the graphic is " + bytes::num(reference.length) + " bytes long, shorter than its "
-            + bytes::num(kGraphicPrefixSize) + "-byte prefix");
+        throw EDatabaseError(where,
+            "the graphic is " + bytes::num(reference.length) + " bytes long, shorter than its "
+                + bytes::num(kGraphicPrefixSize) + "-byte prefix");
     // A value that fits in the leader is held only there. The leader of a graphic copies the bytes after the
     // prefix (a graphic held whole in its leader has not been seen; this is our reading).
     if (reference.length <= reference.leader.size()) {
@@ -150,7 +151,8 @@ std::unique_ptr<Table> Table::openFile(const std::string& dbPath)
     platform::InputFile file;
     const int code = file.open(dbPath);
     if (code != 0)
-        throw EDatabaseError(name + ": the file cannot be opened (" + EInOutError::messageForCode(code) + ")");
+        throw EDatabaseError(
+            DataPlace { name, 0, {} }, "the file cannot be opened (" + EInOutError::messageForCode(code) + ")");
     auto source = fileSource(std::move(file));
     return std::make_unique<TableImpl>(std::move(source), name, BlobFile(locateBlobFile(dbPath, name)));
 }

@@ -97,7 +97,7 @@ public:
     TableHeader parse();
 
 private:
-    [[noreturn]] void fail(const std::string& what) const { throw EDatabaseError(m_name + ": " + what); }
+    [[noreturn]] void fail(const std::string& what) const { throw EDatabaseError(DataPlace { m_name, 0, {} }, what); }
 
     void parseFixedPart(const std::array<std::uint8_t, kFixedHeaderEnd>& fixed);
     void checkNoPassword() const;

@@ -118,9 +118,9 @@ public:
         failIf(Where::Create);
         m_core->create(path);
     }
-    TableFigures writeTable(TQuery& query, const std::string& table, ExportPlace& place, ExportWindow& window) override
+    TableFigures writeTable(TQuery& query, const std::string& table, ExportWindow& window) override
     {
-        return m_core->writeTable(query, table, place, window);
+        return m_core->writeTable(query, table, window);
     }
     void writeLine(const std::string& line) override { m_core->writeLine(line); }
     void close() override
@@ -373,8 +373,9 @@ private slots:
         QCOMPARE(watcher.seen[0].title, kTitle);
         QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(watcher.seen[0].buttons, QStringList { "OK" });
-        QVERIFY2(watcher.seen[0].text.startsWith("appchg.db"), qPrintable(watcher.seen[0].text));
-        QVERIFY(watcher.seen[0].text.endsWith('.'));
+        // The table file, the record and the field, then the reader's own words, with the box's full stop.
+        QCOMPARE(watcher.seen[0].text,
+            QString("appchg.db: record 1, field Memo: the value is stored in appchg.mb, which is missing."));
         QVERIFY(w.isVisible());
         QVERIFY(w.ConvertBtn->isVisible());
         QVERIFY(!QApplication::overrideCursor());
@@ -395,7 +396,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
         QCOMPARE(watcher.seen.size(), 1);
-        QCOMPARE(watcher.seen[0].text, QString("File access denied."));
+        QCOMPARE(watcher.seen[0].text,
+            "cannot write the script " + folder.scriptPath() + ": access is denied (File access denied)");
         QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(watcher.seen[0].title, kTitle);
         QCOMPARE(w.calls, QStringList());
@@ -423,7 +425,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
         QCOMPARE(watcher.seen.size(), 1);
-        QCOMPARE(watcher.seen[0].text, QString("Disk full."));
+        QCOMPARE(watcher.seen[0].text,
+            "cannot complete the script " + folder.scriptPath()
+                + ": the disk is full (Disk full); the earlier script is unchanged.");
         QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
         QVERIFY(!QFile::exists(folder.scriptPath()));
         QVERIFY(w.ConvertBtn->isVisible());

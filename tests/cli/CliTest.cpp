@@ -109,9 +109,9 @@ TEST_F(Cli, TheFailingFoldersExitWithOneNamingTheTableAndLeaveTheEarlierScript)
     ASSERT_FALSE(sets.empty());
     for (const auto& set : sets) {
         SCOPED_TRACE(set);
-        // FAIL.txt begins with the table file that fails ("appchg.db: ...").
-        const std::string why = readFile(kExports + "/" + set + "/expected/FAIL.txt");
-        const std::string file = why.substr(0, why.find(':'));
+        // FAIL.txt holds the other implementation's text, which ours begins with ("appchg.db: ...").
+        std::string why = readFile(kExports + "/" + set + "/expected/FAIL.txt");
+        why = why.substr(0, why.find_first_of("\r\n"));
         for (const bool earlier : { true, false }) {
             ScratchFolder out;
             const std::string script = out.path() + "/KelvatropeV4Data.sql";
@@ -120,8 +120,7 @@ TEST_F(Cli, TheFailingFoldersExitWithOneNamingTheTableAndLeaveTheEarlierScript)
             const Result result
                 = kelvatrope("export --source " + quoted(source(set)) + " --output " + quoted(script), out.path());
             EXPECT_EQ(result.exitCode, 1);
-            EXPECT_NE(result.err.find("kelvatrope: error: table "), std::string::npos) << result.err;
-            EXPECT_NE(result.err.find(file + ": "), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find("\nkelvatrope: error: " + why), std::string::npos) << result.err;
             EXPECT_EQ(result.err.find("Finished converting."), std::string::npos) << result.err;
             if (earlier) {
                 EXPECT_EQ(readFile(script), kEarlierScript);
@@ -139,7 +138,7 @@ TEST_F(Cli, TheFailureNamesTheTableTheRecordAndTheField)
             + quoted(m_out.path() + "/KelvatropeV4Data.sql"),
         m_out.path());
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("kelvatrope: error: table AppChg: appchg.db: record 1, field Memo: the value is "
+    EXPECT_NE(result.err.find("kelvatrope: error: appchg.db: record 1, field Memo: the value is "
                               "stored in appchg.mb, which is missing\nNo script was written.\n"),
         std::string::npos)
         << result.err;
@@ -155,7 +154,7 @@ TEST_F(Cli, ADamagedTableAmongTheEightFailsTheExport)
 
     const Result result = kelvatrope("export", m_out.path());
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("kelvatrope: error: table Appitems: appitems.db: block 4 (offset 0x2000) is cut "
+    EXPECT_NE(result.err.find("kelvatrope: error: appitems.db: block 4 (offset 0x2000) is cut "
                               "short"),
         std::string::npos)
         << result.err;
@@ -187,8 +186,10 @@ TEST_F(Cli, AFullDiskFailsWithDiskFullAndKeepsTheEarlierScript)
     const Result result
         = kelvatrope("export --source " + quoted(source("large")) + " --output " + quoted(script), m_out.path());
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("kelvatrope: error: table Appitems, record "), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find(": Disk full\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("kelvatrope: error: cannot write the script " + script + " (at Appitems.DB: record "),
+        std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("): the disk is full (Disk full)\n"), std::string::npos) << result.err;
     EXPECT_EQ(readFile(script), kEarlierScript);
     EXPECT_EQ(listFolder(disk.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
 }

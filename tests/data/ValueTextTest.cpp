@@ -22,7 +22,7 @@ const ValueContext kWhere { "t.db", 7, "F" };
 
 std::string damagedMessage(const std::string& what)
 {
-    return "t.db: record 7, field 'F': damaged value: " + what;
+    return "t.db: record 7, field F: damaged value: " + what;
 }
 
 TEST(FloatText, RoundsTo15DigitsWithItsPlainAndScientificForms)

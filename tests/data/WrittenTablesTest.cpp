@@ -187,20 +187,20 @@ TEST(WrittenTables, DamagedValuesNameTheFileRecordAndField)
     const std::string record2 = "appres.db: record 2, field ";
     const std::string record3 = "appres.db: record 3, field ";
     EXPECT_THROW_MSG(t.field(2, 0).AsString(), EDatabaseError,
-        record2 + "'Ratio': damaged value: the stored number is not a number (NaN)");
+        record2 + "Ratio: damaged value: the stored number is not a number (NaN)");
     EXPECT_THROW_MSG(
-        t.field(2, 1).AsString(), EDatabaseError, record2 + "'Rate': damaged value: the stored number is infinite");
+        t.field(2, 1).AsString(), EDatabaseError, record2 + "Rate: damaged value: the stored number is infinite");
     EXPECT_THROW_MSG(t.field(2, 2).AsString(), EDatabaseError,
-        record2 + "'When': damaged value: the stored timestamp is not a number (NaN)");
+        record2 + "When: damaged value: the stored timestamp is not a number (NaN)");
     EXPECT_THROW_MSG(
-        t.field(3, 2).AsString(), EDatabaseError, record3 + "'When': damaged value: the stored timestamp is infinite");
+        t.field(3, 2).AsString(), EDatabaseError, record3 + "When: damaged value: the stored timestamp is infinite");
     EXPECT_THROW_MSG(t.field(2, 3).AsString(), EDatabaseError,
-        record2 + "'Checkin': damaged value: the time of day is 86400000 ms, not within 0 to 24 hours");
+        record2 + "Checkin: damaged value: the time of day is 86400000 ms, not within 0 to 24 hours");
     EXPECT_THROW_MSG(t.field(3, 3).AsString(), EDatabaseError,
-        record3 + "'Checkin': damaged value: the time of day is -1 ms, not within 0 to 24 hours");
+        record3 + "Checkin: damaged value: the time of day is -1 ms, not within 0 to 24 hours");
     EXPECT_THROW_MSG(t.field(2, 4).AsString(), EDatabaseError, "Value of field 'Amount' is out of range");
     EXPECT_THROW_MSG(t.field(3, 4).AsString(), EDatabaseError,
-        record3 + "'Amount': damaged value: BCD digit 30 is 0xA, not a decimal digit");
+        record3 + "Amount: damaged value: BCD digit 30 is 0xA, not a decimal digit");
 }
 
 TEST(WrittenTables, TextIsConvertedFromTheTablesCodePageAndNamesAreNot)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,12 +205,14 @@ protected:
     {
         return kv::platform::pathKind(m_session.TemporaryScriptPath()) != kv::platform::PathKind::Missing;
     }
-    // Runs the export and returns the message of the exception that leaves it ("" for none).
+    // Runs the export and returns the message of the failure that leaves it ("" for none).
     std::string press()
     {
+        m_failure.reset();
         try {
             m_session.ConvertBtnClick(m_window);
-        } catch (const std::exception& error) {
+        } catch (const kv::ExportFailure& error) {
+            m_failure = error.record();
             return error.what();
         }
         return {};
@@ -219,6 +222,7 @@ protected:
     kv::ExportSession m_session;
     FakeScriptWriter* m_writer = nullptr;
     RecordingWindow m_window;
+    std::optional<kv::FailureRecord> m_failure;
 };
 
 const std::string kCompleteScript
@@ -255,7 +259,6 @@ TEST_F(ExportRunTest, ACompleteRunShowsTheMessageOnlyOnceTheScriptIsInPlace)
     EXPECT_FALSE(m_window.connectedAtMessage[0]);
     EXPECT_EQ(script(), kCompleteScript);
     EXPECT_FALSE(temporaryLeft());
-    EXPECT_EQ(m_session.lastFailure().step, kv::RunFailure::Step::None);
 
     // One export per process: the run disconnected Database1, and nothing connects it again.
     m_window.calls.clear();
@@ -278,12 +281,14 @@ TEST_F(ExportRunTest, APressWhileNotConnectedCreatesAndChangesNothing)
 TEST_F(ExportRunTest, AScriptThatCannotBeCreatedLeavesEverythingAsItWasAndALaterPressTriesAgain)
 {
     m_writer->failCreate = 5;
-    EXPECT_EQ(press(), "File access denied");
+    EXPECT_EQ(press(), "cannot write the script " + m_session.ScriptPath() + ": access is denied (File access denied)");
     EXPECT_TRUE(m_window.calls.empty());
     EXPECT_TRUE(m_session.Database1().Connected());
     EXPECT_EQ(script(), kEarlierScript);
     EXPECT_FALSE(temporaryLeft());
-    EXPECT_EQ(m_session.lastFailure().step, kv::RunFailure::Step::CreatingScript);
+    ASSERT_TRUE(m_failure);
+    EXPECT_EQ(m_failure->step, kv::ExportStep::CreatingScript);
+    EXPECT_EQ(m_failure->ioCode, 5);
 
     m_writer->failCreate = 0;
     EXPECT_EQ(press(), "");
@@ -300,9 +305,11 @@ TEST_F(ExportRunTest, AScriptInAMissingFolderIsAnInputOutputError)
     try {
         session.ConvertBtnClick(m_window);
         FAIL() << "no exception";
-    } catch (const kv::EInOutError& error) {
-        EXPECT_EQ(error.code(), 3);
-        EXPECT_STREQ(error.what(), "Invalid filename");
+    } catch (const kv::ExportFailure& error) {
+        EXPECT_EQ(error.record().ioCode, 3);
+        EXPECT_EQ(error.message(),
+            "cannot write the script " + target
+                + ": the folder does not exist or the name is not valid (Invalid filename)");
     }
     EXPECT_TRUE(m_window.calls.empty());
     EXPECT_TRUE(session.Database1().Connected());
@@ -317,23 +324,27 @@ TEST_F(ExportRunTest, AFailureAfterCreationRemovesTheTemporaryScriptAndKeepsTheE
         int failWriteLine; // 1-based line whose write fails with a full disk (0: none)
         bool failClose;
         bool scriptIsFolder; // something that cannot be replaced stands at the script's path
-        const char* message;
-        kv::RunFailure::Step step;
+        std::string message; // after the script's path where it begins with a blank
+        kv::ExportStep step;
         int lastPosition;
     };
+    const std::string full = ": the disk is full (Disk full)";
     const Case cases[] = {
         { "a damaged table", "AppChg", 0, false, false, "appchg.db: record 3, field Amount: damaged",
-            kv::RunFailure::Step::ExportingTable, 40 },
+            kv::ExportStep::ExportingTable, 40 },
         { "the first table", "Appitems", 0, false, false, "appitems.db: record 3, field Amount: damaged",
-            kv::RunFailure::Step::ExportingTable, 0 },
+            kv::ExportStep::ExportingTable, 0 },
         { "the last table", "Approoms", 0, false, false, "approoms.db: record 3, field Amount: damaged",
-            kv::RunFailure::Step::ExportingTable, 90 },
-        { "a full disk in a table", "", 2, false, false, "Disk full", kv::RunFailure::Step::ExportingTable, 5 },
-        { "a full disk at a closing line", "", 11, false, false, "Disk full", kv::RunFailure::Step::ClosingScript,
-            100 },
-        { "a full disk at the close", "", 0, true, false, "Disk full", kv::RunFailure::Step::ClosingScript, 100 },
-        { "a script that cannot be replaced", "", 0, false, true, "File access denied",
-            kv::RunFailure::Step::ReplacingScript, 100 },
+            kv::ExportStep::ExportingTable, 90 },
+        { "a full disk in a table", "", 2, false, false, " (at table Appclose)" + full, kv::ExportStep::ExportingTable,
+            5 },
+        { "a full disk at a closing line", "", 11, false, false, full + "; the earlier script is unchanged",
+            kv::ExportStep::ClosingScript, 100 },
+        { "a full disk at the close", "", 0, true, false, full + "; the earlier script is unchanged",
+            kv::ExportStep::ClosingScript, 100 },
+        { "a script that cannot be replaced", "", 0, false, true,
+            ": File access denied. Is it open in another program? The earlier script is unchanged.",
+            kv::ExportStep::ReplacingScript, 100 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,12 +364,17 @@ TEST_F(ExportRunTest, AFailureAfterCreationRemovesTheTemporaryScriptAndKeepsTheE
         RecordingWindow window;
 
         std::string message;
+        kv::FailureRecord failure;
         try {
             session.ConvertBtnClick(window);
-        } catch (const kv::Exception& error) {
+        } catch (const kv::ExportFailure& error) {
             message = error.what();
+            failure = error.record();
         }
-        EXPECT_EQ(message, c.message);
+        const std::string verb = c.step == kv::ExportStep::ReplacingScript ? "cannot replace "
+            : c.step == kv::ExportStep::ClosingScript                      ? "cannot complete the script "
+                                                                           : "cannot write the script ";
+        EXPECT_EQ(message, c.message[0] == ':' || c.message[0] == ' ' ? verb + target + c.message : c.message);
         const std::vector<std::string> tail
             = { "position " + std::to_string(c.lastPosition), "cursor default", "button shown" };
         ASSERT_GE(window.calls.size(), 3U);
@@ -369,8 +385,8 @@ TEST_F(ExportRunTest, AFailureAfterCreationRemovesTheTemporaryScriptAndKeepsTheE
         else
             EXPECT_EQ(readFile(target), kEarlierScript);
         EXPECT_EQ(listFolder(scratch.path()).size(), 1U) << "a temporary file was left";
-        EXPECT_EQ(session.lastFailure().step, c.step);
-        EXPECT_FALSE(session.lastFailure().temporaryLeftBehind);
+        EXPECT_EQ(failure.step, c.step);
+        EXPECT_FALSE(failure.temporaryLeftBehind);
         // The run had created its file: the process has had its export.
         EXPECT_FALSE(session.Database1().Connected());
         window.calls.clear();
@@ -383,10 +399,13 @@ TEST_F(ExportRunTest, AFailingTableIsNamedInTheFailure)
 {
     m_writer->failTable = "Appchgst";
     EXPECT_EQ(press(), "appchgst.db: record 3, field Amount: damaged");
-    EXPECT_EQ(m_session.lastFailure().place.table, "Appchgst");
-    EXPECT_EQ(m_session.lastFailure().place.record, 3U);
-    EXPECT_EQ(m_session.lastFailure().place.field, "Amount");
-    EXPECT_EQ(m_session.lastFailure().temporaryPath, m_session.TemporaryScriptPath());
+    ASSERT_TRUE(m_failure);
+    EXPECT_EQ(m_failure->table, "Appchgst");
+    EXPECT_EQ(m_failure->place.file, "appchgst.db");
+    EXPECT_EQ(m_failure->place.record, 3U);
+    EXPECT_EQ(m_failure->place.field, "Amount");
+    EXPECT_EQ(m_failure->cause, "damaged");
+    EXPECT_EQ(m_failure->temporaryPath, m_session.TemporaryScriptPath());
 }
 
 } // namespace
@@ -414,7 +433,8 @@ protected:
         m_window.temporaryPath = m_session.TemporaryScriptPath();
         try {
             m_session.ConvertBtnClick(m_window);
-        } catch (const kv::Exception& error) {
+        } catch (const kv::ExportFailure& error) {
+            m_failure = error.record();
             return error.what();
         }
         return {};
@@ -424,6 +444,7 @@ protected:
     kv::ExportSession m_session;
     RecordingWindow m_window;
     ScratchFolder m_out;
+    kv::FailureRecord m_failure;
 };
 
 TEST_F(FixtureRun, UpperCaseTableFilesGiveTheExpectedScriptInPlaceWhenTheMessageShows)
@@ -449,9 +470,11 @@ TEST_F(FixtureRun, AFailingTableLeavesTheEarlierScriptAndNoTemporaryFile)
     EXPECT_TRUE(m_window.messages().empty());
     EXPECT_EQ(readFile(script), "an earlier script\r\n");
     EXPECT_EQ(listFolder(m_out.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
-    const kv::RunFailure& failure = m_session.lastFailure();
-    EXPECT_EQ(failure.step, kv::RunFailure::Step::ExportingTable);
-    EXPECT_EQ(failure.place.table, "AppChg");
+    const kv::FailureRecord& failure = m_failure;
+    EXPECT_EQ(failure.step, kv::ExportStep::ExportingTable);
+    EXPECT_EQ(failure.table, "AppChg");
+    EXPECT_EQ(failure.place.file, "appchg.db");
+    EXPECT_EQ(failure.cause, "the value is stored in appchg.mb, which is missing");
     EXPECT_EQ(failure.place.record, 1U);
     EXPECT_EQ(failure.place.field, "Memo");
     EXPECT_FALSE(m_session.Database1().Connected());
@@ -464,11 +487,12 @@ TEST_F(FixtureRun, AFullDiskLeavesTheEarlierScriptAndNoTemporaryFile)
         GTEST_SKIP() << disk.reason();
     const std::string script = disk.path() + kSep + "KelvatropeV4Data.sql";
     writeFile(script, "an earlier script\r\n");
-    EXPECT_EQ(run("large", script), "Disk full");
+    EXPECT_NE(run("large", script).find(": the disk is full (Disk full)"), std::string::npos);
     EXPECT_EQ(readFile(script), "an earlier script\r\n");
     EXPECT_EQ(listFolder(disk.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
     EXPECT_EQ(m_window.calls.back(), "button shown");
-    EXPECT_EQ(m_session.lastFailure().place.table, "Appitems");
+    EXPECT_EQ(m_failure.table, "Appitems");
+    EXPECT_EQ(m_failure.ioCode, 101);
 }
 
 TEST_F(FixtureRun, ADiskThatFillsAtTheCloseIsAFailureAndNoFinishedMessage)
@@ -479,8 +503,9 @@ TEST_F(FixtureRun, ADiskThatFillsAtTheCloseIsAFailureAndNoFinishedMessage)
         GTEST_SKIP() << disk.reason();
     const std::string script = disk.path() + kSep + "KelvatropeV4Data.sql";
     writeFile(script, "an earlier script\r\n");
-    EXPECT_EQ(run("scalar-types", script), "Disk full");
-    EXPECT_EQ(m_session.lastFailure().step, kv::RunFailure::Step::ClosingScript);
+    EXPECT_EQ(run("scalar-types", script),
+        "cannot complete the script " + script + ": the disk is full (Disk full); the earlier script is unchanged");
+    EXPECT_EQ(m_failure.step, kv::ExportStep::ClosingScript);
     EXPECT_TRUE(m_window.messages().empty());
     const std::vector<std::string> tail = { "position 100", "cursor default", "button shown" };
     ASSERT_GE(m_window.calls.size(), 3U);

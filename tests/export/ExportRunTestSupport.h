@@ -166,18 +166,14 @@ public:
             throw EInOutError(code);
         ++created;
     }
-    TableFigures writeTable(
-        TQuery& /*query*/, const std::string& table, ExportPlace& place, ExportWindow& /*window*/) override
+    TableFigures writeTable(TQuery& /*query*/, const std::string& table, ExportWindow& /*window*/) override
     {
-        place.table = table;
         writeLine("-- " + table);
         if (table == failTable) {
             std::string file = table + ".db";
             std::transform(file.begin(), file.end(), file.begin(),
                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            place.record = 3;
-            place.field = "Amount";
-            throw EDatabaseError(file + ": record 3, field Amount: damaged");
+            throw EDatabaseError(DataPlace { file, 3, "Amount" }, "damaged");
         }
         return { 1, 1 };
     }

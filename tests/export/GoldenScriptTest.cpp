@@ -69,14 +69,12 @@ void exportFolder(const fs::path& sourceFolder, const std::string& scriptPath)
     TQuery query(database);
     ScriptFile script;
     script.create(scriptPath);
-    ExportPlace place;
     try {
         for (const char* table : kTables)
-            SQLFileCreate(query, script, table, &place);
-    } catch (const Exception& error) {
+            SQLFileCreate(query, script, table);
+    } catch (const Exception&) {
         script.abandon();
-        throw Exception(error.message() + " (table " + place.table + ", record " + std::to_string(place.record)
-            + (place.field.empty() ? "" : ", field " + place.field) + ")");
+        throw;
     }
     script.writeLine("DECLARE @RC int");
     script.writeLine("EXECUTE @RC=[dbo].[uspIMPORT_ALL]");
@@ -108,6 +106,11 @@ TEST_P(GoldenScript, MatchesTheExpectedScript)
             ADD_FAILURE() << "the export of " << GetParam()
                           << " succeeded; it must fail: " << contentsOf(set / "expected" / "FAIL.txt");
         } catch (const Exception& error) {
+            // Our text begins with the other implementation's: the same file, record, field and cause.
+            std::string expected = contentsOf(set / "expected" / "FAIL.txt");
+            while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
+                expected.pop_back();
+            EXPECT_EQ(error.message().substr(0, expected.size()), expected);
             RecordProperty("failure", error.message());
             std::cout << "  " << GetParam() << " fails as it must: " << error.message() << "\n";
         }

@@ -3,6 +3,7 @@
 #include "export/SQLFileCreate.h"
 #include "base/Exceptions.h"
 #include "data/Database.h"
+#include "export/ExportFailure.h"
 #include "export/ExportWindow.h"
 #include "export/ScriptFile.h"
 #include "support/TableWriter.h"
@@ -168,8 +169,8 @@ TEST_F(SQLFileCreateTest, AnEmptyTableAddsNothing)
     saveNumbers("appres.db", 0);
     saveNumbers("appacc.db", 1);
     RecordingWindow window;
-    EXPECT_EQ(SQLFileCreate(m_query, m_script, "Appacc", nullptr, &window).statements, 1U);
-    const TableFigures figures = SQLFileCreate(m_query, m_script, "Appres", nullptr, &window);
+    EXPECT_EQ(SQLFileCreate(m_query, m_script, "Appacc", &window).statements, 1U);
+    const TableFigures figures = SQLFileCreate(m_query, m_script, "Appres", &window);
     EXPECT_EQ(figures.records, 0U);
     EXPECT_EQ(figures.statements, 0U);
     EXPECT_EQ(closedScript(),
@@ -257,29 +258,39 @@ TEST_F(SQLFileCreateTest, AFailedRenderingLeavesTheLinesBeforeTheRecordInHand)
         ScriptFile script;
         const std::string path = (m_folder / "failed.sql").string();
         script.create(path);
-        ExportPlace place;
         try {
-            SQLFileCreate(m_query, script, "Appres", &place);
+            SQLFileCreate(m_query, script, "Appres");
             ADD_FAILURE() << "the bad date was accepted";
-        } catch (const EConvertError& error) {
-            EXPECT_EQ(error.message(), "'day -366' is not a valid date and time");
+        } catch (const ExportFailure& error) {
+            const FailureRecord& failure = error.record();
+            EXPECT_EQ(failure.table, "Appres");
+            EXPECT_EQ(failure.place.file, "appres.db");
+            EXPECT_EQ(failure.place.record, static_cast<std::uint64_t>(c.failingRecord));
+            EXPECT_EQ(failure.place.field, "Arrival");
+            EXPECT_EQ(failure.cause, "'day -366' is not a valid date and time");
+            EXPECT_EQ(error.message(),
+                "appres.db: record " + std::to_string(c.failingRecord)
+                    + ", field Arrival: 'day -366' is not a valid date and time");
         }
         script.close();
         EXPECT_EQ(contentsOf(path), joinedLines(c.lines));
-        EXPECT_EQ(place.table, "Appres");
-        EXPECT_EQ(place.record, static_cast<std::uint64_t>(c.failingRecord));
-        EXPECT_EQ(place.field, "Arrival");
     }
 }
 
 TEST_F(SQLFileCreateTest, AMissingTableWritesNothing)
 {
-    ExportPlace place;
-    EXPECT_THROW(SQLFileCreate(m_query, m_script, "Appitems", &place), EDatabaseError);
+    try {
+        SQLFileCreate(m_query, m_script, "Appitems");
+        ADD_FAILURE() << "a missing table was read";
+    } catch (const ExportFailure& error) {
+        EXPECT_EQ(error.record().table, "Appitems");
+        EXPECT_EQ(error.record().place.record, 0U);
+        EXPECT_EQ(error.record().place.field, "");
+        EXPECT_EQ(error.message(),
+            "table Appitems: " + (m_folder / "Appitems.db").string()
+                + ": the table does not exist (no file of that name in any letter case)");
+    }
     EXPECT_EQ(closedScript(), "");
-    EXPECT_EQ(place.table, "Appitems");
-    EXPECT_EQ(place.record, 0U);
-    EXPECT_EQ(place.field, "");
 }
 
 TEST_F(SQLFileCreateTest, AFullDiskEndsTheTableWithDiskFull)
@@ -287,17 +298,16 @@ TEST_F(SQLFileCreateTest, AFullDiskEndsTheTableWithDiskFull)
     saveNumbers("appitems.db", 20000);
     ScriptFile full;
     full.create("/dev/full");
-    ExportPlace place;
     try {
-        SQLFileCreate(m_query, full, "Appitems", &place);
+        SQLFileCreate(m_query, full, "Appitems");
         ADD_FAILURE() << "the full device took the whole table";
-    } catch (const EInOutError& error) {
-        EXPECT_EQ(error.code(), 101);
-        EXPECT_EQ(error.message(), "Disk full");
+    } catch (const ExportFailure& error) {
+        EXPECT_EQ(error.record().ioCode, 101);
+        EXPECT_EQ(error.record().cause, "Disk full");
+        EXPECT_GT(error.record().place.record, 1000U);
+        EXPECT_LT(error.record().place.record, 20000U);
+        EXPECT_EQ(error.record().place.field, "");
     }
-    EXPECT_GT(place.record, 1000U);
-    EXPECT_LT(place.record, 20000U);
-    EXPECT_EQ(place.field, "");
     full.abandon();
 }
 
@@ -305,7 +315,7 @@ TEST_F(SQLFileCreateTest, ReportsProgressEveryFewThousandRecords)
 {
     saveNumbers("appitems.db", 9000);
     RecordingWindow window;
-    SQLFileCreate(m_query, m_script, "Appitems", nullptr, &window);
+    SQLFileCreate(m_query, m_script, "Appitems", &window);
     EXPECT_EQ(window.calls,
         (std::vector<std::string> {
             "started Appitems 9000", "written 4096", "written 8192", "finished Appitems 9000 10" }));
@@ -337,16 +347,14 @@ TEST_F(SQLFileCreateTest, AFailedMoveLeavesOutTheRecordMovedFrom)
     } window;
     window.file = table;
     window.keep = written.blockOffset(written.chain[1]);
-    ExportPlace place;
     std::string message;
     try {
-        SQLFileCreate(m_query, m_script, "Appacc", &place, &window);
-    } catch (const EDatabaseError& error) {
+        SQLFileCreate(m_query, m_script, "Appacc", &window);
+    } catch (const ExportFailure& error) {
         message = error.message();
     }
-    EXPECT_EQ(message, "appacc.db: block 2 (offset 0xC00) cannot be read");
+    // The record in hand is the one moved from.
+    EXPECT_EQ(message, "appacc.db: record 3: block 2 (offset 0xC00) cannot be read");
     EXPECT_EQ(closedScript(),
         joinedLines({ "USE[KELVATROPEDB]", "DELETE FROM Appacc;", "INSERT INTO Appacc([N]) VALUES ", "(1),", "(2)," }));
-    EXPECT_EQ(place.record, 3U);
-    EXPECT_EQ(place.field, "");
 }

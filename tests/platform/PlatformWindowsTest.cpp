@@ -114,14 +114,16 @@ TEST(PlatformWindows, AnExportOverAScriptHeldOpenFailsAndLeavesItIntact)
         try {
             session.ConvertBtnClick(window);
             FAIL() << "the export replaced a script that another program holds open";
-        } catch (const kv::EInOutError& error) {
-            EXPECT_EQ(error.code(), 5);
-            EXPECT_STREQ(error.what(), "File access denied");
+        } catch (const kv::ExportFailure& error) {
+            EXPECT_EQ(error.record().ioCode, 5);
+            EXPECT_EQ(error.record().step, kv::ExportStep::ReplacingScript);
+            EXPECT_FALSE(error.record().temporaryLeftBehind);
+            EXPECT_EQ(pathKind(error.record().temporaryPath), PathKind::Missing);
+            EXPECT_EQ(error.message(),
+                "cannot replace " + script
+                    + ": File access denied. Is it open in another program? The earlier script is unchanged.");
         }
     }
-    EXPECT_EQ(session.lastFailure().step, kv::RunFailure::Step::ReplacingScript);
-    EXPECT_FALSE(session.lastFailure().temporaryLeftBehind);
-    EXPECT_EQ(pathKind(session.lastFailure().temporaryPath), PathKind::Missing);
     EXPECT_TRUE(window.messages().empty()) << "no \"Finished converting.\" for a script not in place";
     EXPECT_EQ(readWhole(script), "the earlier script\r\n");
     EXPECT_EQ(kv::test::listFolder(temp.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });

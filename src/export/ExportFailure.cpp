@@ -1,0 +1,110 @@
+#include "export/ExportFailure.h"
+
+#include <utility>
+
+namespace kv {
+
+namespace {
+
+// What an input/output code means for a file the user can do something about; "" where the library's
+// own text says all there is.
+std::string codeInWords(int code)
+{
+    switch (code) {
+    case 2:
+        return "the file does not exist";
+    case 3:
+        return "the folder does not exist or the name is not valid";
+    case 4:
+        return "too many files are open";
+    case 5:
+        return "access is denied";
+    case 19:
+        return "the disk is write-protected";
+    case 32:
+        return "another program holds the file open";
+    case 33:
+        return "another program has locked a part of the file";
+    case 101:
+        return "the disk is full";
+    default:
+        return {};
+    }
+}
+
+// "the disk is write-protected (I/O error 19)": the words first, the library's text kept at the end.
+std::string causeText(const FailureRecord& record)
+{
+    const std::string words = codeInWords(record.ioCode);
+    return words.empty() ? record.cause : words + " (" + record.cause + ")";
+}
+
+} // namespace
+
+ExportFailure::ExportFailure(FailureRecord record)
+    : Exception(failureText(record))
+    , m_record(std::move(record))
+{
+}
+
+std::string failureText(const FailureRecord& record)
+{
+    const std::string& script = record.script;
+    switch (record.step) {
+    case ExportStep::ExportingTable: {
+        std::string where = placeText(record.place);
+        if (where.empty())
+            where = "table " + record.table;
+        // The script, not the table, failed to take a line: say so, and where the export was.
+        if (record.ioCode != 0 && !script.empty())
+            return "cannot write the script " + script + " (at " + where + "): " + causeText(record);
+        return where + ": " + record.cause;
+    }
+    case ExportStep::CheckingScript:
+    case ExportStep::CreatingScript:
+        return "cannot write the script " + script + ": " + causeText(record);
+    case ExportStep::ClosingScript:
+        return "cannot complete the script " + script + ": " + causeText(record) + "; the earlier script is unchanged";
+    case ExportStep::ReplacingScript:
+        if (record.ioCode == 5 || record.ioCode == 32 || record.ioCode == 33)
+            return "cannot replace " + script + ": " + record.cause
+                + ". Is it open in another program? The earlier script is unchanged.";
+        return "cannot replace " + script + ": " + causeText(record) + ". The earlier script is unchanged.";
+    }
+    return record.cause;
+}
+
+FailureRecord failureRecord(std::exception_ptr error, ExportStep step, const std::string& table, DataPlace place)
+{
+    FailureRecord record;
+    record.step = step;
+    record.table = table;
+    record.place = std::move(place);
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const ExportFailure& failure) {
+        FailureRecord known = failure.record();
+        if (known.table.empty())
+            known.table = table;
+        return known;
+    } catch (const EDatabaseError& failure) {
+        // What the reader names of its place it knows best; the run adds the record in hand where the
+        // reader's place has none (a block that cannot be read on the move from that record).
+        const DataPlace& known = failure.place();
+        if (!known.file.empty())
+            record.place.file = known.file;
+        if (known.record != 0)
+            record.place.record = known.record;
+        if (!known.field.empty())
+            record.place.field = known.field;
+        record.cause = failure.cause();
+    } catch (const EInOutError& failure) {
+        record.cause = failure.message();
+        record.ioCode = failure.code();
+    } catch (const std::exception& failure) {
+        record.cause = failure.what();
+    }
+    return record;
+}
+
+} // namespace kv
