@@ -4,6 +4,7 @@
 #include "paradox/TableHeader.h"
 
 #include "base/Exceptions.h"
+#include "base/Text.h"
 #include "paradox/BlockChain.h"
 #include "paradox/Bytes.h"
 #include "paradox/FieldDecode.h"
@@ -104,6 +105,7 @@ private:
     void parseInfo();
     std::size_t parseFieldDescriptions();
     void parseFieldNames(std::size_t count);
+    void checkFieldNames() const;
     void parseSortOrderName(std::size_t count);
 
     const ByteSource& m_db;
@@ -250,6 +252,31 @@ void HeaderParser::parseFieldNames(std::size_t count)
             fail("the header (" + num(headerSize) + " bytes) ends inside the name of field " + num(i + 1));
         m_result.fields[i].name.assign(begin, end);
         pos = static_cast<std::size_t>(end - m_header.begin()) + 1;
+    }
+    checkFieldNames();
+}
+
+// A name goes into the script between brackets, as a column of the INSERT lines. Paradox gives every field
+// a name of printable characters, unique without regard to case; a header that breaks this is damaged,
+// and a line break in a name would start a line of its own in the script (a GO, a shell command).
+void HeaderParser::checkFieldNames() const
+{
+    const std::vector<FieldInfo>& fields = m_result.fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string& name = fields[i].name;
+        if (name.empty())
+            fail("field " + num(i + 1) + " has no name");
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F)
+                fail("the name of field " + num(i + 1) + " holds the control character " + hex(byte)
+                    + ", which no field name may hold");
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (equalsIgnoringAsciiCase(fields[j].name, name))
+                fail("fields " + num(j + 1) + " and " + num(i + 1) + " have the same name, \"" + name
+                    + "\", in some letter case");
+        }
     }
 }
 

@@ -174,6 +174,29 @@ TEST_F(Cli, ADamagedTableAmongTheEightFailsTheExport)
     EXPECT_NE(check.err.find("kelvatrope: 1 of 8 tables cannot be exported"), std::string::npos) << check.err;
 }
 
+TEST_F(Cli, AFieldNameWithALineBreakIsRefusedByExportAndCheck)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("scalar-types"), folder);
+    // The field name "Ship VIA" becomes one that would put a GO line of its own into the script.
+    std::string table = readFile(folder + "/appitems.db");
+    const std::size_t at = table.find(std::string("Ship VIA\0", 9));
+    ASSERT_NE(at, std::string::npos);
+    table.replace(at, 8, "x\r\nGO\r\nX");
+    writeFile(folder + "/appitems.db", table);
+
+    const Result result = kelvatrope("export", m_out.path());
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string refusal
+        = "appitems.db: the name of field 5 holds the control character 0xD, which no field name may hold\n";
+    EXPECT_NE(result.err.find("kelvatrope: error: " + refusal), std::string::npos) << result.err;
+    EXPECT_EQ(listFolder(m_out.path()), std::vector<std::string> { "V4SourceFiles" });
+
+    const Result check = kelvatrope("check", m_out.path());
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.out.find("  problem: " + refusal), std::string::npos) << check.out;
+}
+
 TEST_F(Cli, AFullDiskFailsWithDiskFullAndKeepsTheEarlierScript)
 {
     // The large set writes some megabytes; a 64 KB disk holds the earlier script and little more.

@@ -352,6 +352,44 @@ TEST(TableReader, EachDamageHasItsMessage)
     }
 }
 
+// A field name is written into the script as a column; a header whose names Paradox could not have made
+// is refused at open, naming the file and the field's number.
+TEST(TableReader, HostileAndDamagedFieldNamesAreRefused)
+{
+    struct Case {
+        std::vector<std::string> names;
+        std::string message; // empty: the names are fine
+    };
+    const Case cases[] = {
+        { { "Room", "x\r\nGO\r\nDROP TABLE AppRes" },
+            "appres.db: the name of field 2 holds the control character 0xD, which no field name may hold" },
+        { { "a\nb" }, "appres.db: the name of field 1 holds the control character 0xA, which no field name may hold" },
+        { { "Room", "Tab\there" },
+            "appres.db: the name of field 2 holds the control character 0x9, which no field name may hold" },
+        { { "Del\x7F" },
+            "appres.db: the name of field 1 holds the control character 0x7F, which no field name may hold" },
+        { { "Room", "" }, "appres.db: field 2 has no name" },
+        { { "Room", "Rate", "ROOM" }, "appres.db: fields 1 and 3 have the same name, \"ROOM\", in some letter case" },
+        { { "Rate", "Rate" }, "appres.db: fields 1 and 2 have the same name, \"Rate\", in some letter case" },
+        // Blanks, brackets and letters beyond ASCII are a name's own.
+        { { "Room No", "a]b", "Caf\x82", "CAF\x90" }, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TableSpec spec;
+        for (const std::string& name : c.names)
+            spec.fields.push_back({ name, 'S' });
+        const WrittenTable written = writeTable(spec, { std::vector<Value>(c.names.size()) });
+        std::string message;
+        try {
+            openWritten(written, "appres.db");
+        } catch (const kv::EDatabaseError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, c.message);
+    }
+}
+
 TEST(TableReader, RecordsLargerThanABlockAndSecondaryIndexFiles)
 {
     // Case: a 1,020-byte record in a header that claims 1 KB blocks; then the file types of secondary
