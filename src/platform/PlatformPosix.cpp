@@ -135,7 +135,9 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept
 int InputFile::open(const std::string& path)
 {
     close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or a device put in the table's place after the folder was listed would
+    // otherwise wait for a writer forever. Only a regular file is read, and on one the flag changes nothing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return inOutCodeFromSystemError(errno);
     struct stat info { };

@@ -10,6 +10,10 @@
 #include <cerrno>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace kv::platform {
 namespace {
 
@@ -137,6 +141,14 @@ TEST(PlatformInput, OpeningFailuresGiveTheirCodes)
     EXPECT_EQ(file.open(joinPath(temp.path(), "missing.db")), 2);
     EXPECT_EQ(file.open(temp.path()), 5) << "a folder is not a table file";
     EXPECT_FALSE(file.isOpen());
+#ifndef _WIN32
+    // A FIFO with no writer fails at once instead of waiting for one; so does a terminal-like device.
+    const std::string fifo = joinPath(temp.path(), "appres.db");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(file.open(fifo), 5);
+    EXPECT_EQ(file.open("/dev/null"), 5);
+    EXPECT_FALSE(file.isOpen());
+#endif
 }
 
 TEST(PlatformOutput, CreatesEmptiesWritesAndCloses)
