@@ -20,6 +20,7 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     bool centred = false;
+    int width = 0;
     bool mainVisible = false; // whether the main window ("Main") was on screen meanwhile
     QString note; // whatever the test's own look at the moment recorded
 };
@@ -54,6 +55,7 @@ private:
             s.buttons << b->text().remove(QLatin1Char('&'));
         const QRect screen = box->screen()->availableGeometry();
         s.centred = (box->frameGeometry().center() - screen.center()).manhattanLength() <= 2;
+        s.width = box->width();
         for (QWidget* w : QApplication::topLevelWidgets())
             s.mainVisible = s.mainVisible || (w->objectName() == QLatin1String("Main") && w->isVisible());
         if (m_look)

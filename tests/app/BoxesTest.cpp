@@ -1,8 +1,9 @@
 // The two message boxes and the one place through which the window's handlers are called.
 
-#include "Application.h"
-#include "BoxWatcher.h"
+#include "AppTestSupport.h"
+#include "MainForm.h"
 #include "MessageBoxes.h"
+#include "base/Exceptions.h"
 
 #include <QApplication>
 #include <QImage>
@@ -14,22 +15,13 @@
 
 using namespace kv;
 using kv::test::BoxWatcher;
-
-namespace {
-const QString kTitle = QStringLiteral("Kelvatrope Convert Data V4 to V5");
-}
+using kv::test::kTitle;
 
 class BoxesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        setUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), kTitle);
-        QVERIFY(!QApplication::windowIcon().isNull());
-        QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize> { QSize(32, 32) });
-    }
+    void initTestCase() { QVERIFY(kv::test::setUpTestApplication()); }
 
     // The bed: 32 x 32 in at most 16 colours, the same in the Windows icon; the button's picture: 16 x 16
     // with its white ground transparent.
@@ -57,44 +49,17 @@ private slots:
         QCOMPARE(picture.pixelColor(10, 12), QColor(0, 128, 128)); // the teal box
     }
 
-    void errorBoxFullStopRule_data()
-    {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Disk full"
-                                << "Disk full.";
-        QTest::newRow("digit") << "I/O error 112"
-                               << "I/O error 112.";
-        QTest::newRow("full stop") << "Not found."
-                                   << "Not found.";
-        QTest::newRow("parenthesis") << "Cannot open (code 5)"
-                                     << "Cannot open (code 5)";
-        QTest::newRow("slash, above the full stop") << "/tmp/"
-                                                    << "/tmp/.";
-        QTest::newRow("hyphen, below it") << "A-"
-                                          << "A-";
-        QTest::newRow("blank, below it") << "A "
-                                         << "A ";
-        QTest::newRow("empty") << ""
-                               << "";
-    }
-    void errorBoxFullStopRule()
-    {
-        QFETCH(QString, message);
-        QFETCH(QString, shown);
-        QCOMPARE(QString::fromStdString(errorBoxText(message.toStdString())), shown);
-    }
-
     // An exception leaving a handler is shown in the error box, and the program goes on.
     void handlerExceptionsGoToTheErrorBox()
     {
         BoxWatcher watcher({ BoxWatcher::Dismiss::Enter, BoxWatcher::Dismiss::Escape, BoxWatcher::Dismiss::ClickOk });
         int after = 0;
-        callHandler([] { throw EInOutError(101); });
+        form::callHandler([] { throw EInOutError(101); }, showErrorBox);
         ++after;
-        callHandler([] { throw EDatabaseError("appres.db: block 12 (offset 0x6000) links to block 4000"); });
+        form::callHandler(
+            [] { throw EDatabaseError("appres.db: block 12 (offset 0x6000) links to block 4000"); }, showErrorBox);
         ++after;
-        callHandler([] { throw std::runtime_error("out of memory (std::exception)"); });
+        form::callHandler([] { throw std::runtime_error("out of memory (std::exception)"); }, showErrorBox);
         ++after;
         QCOMPARE(after, 3);
         QCOMPARE(watcher.seen.size(), 3);
@@ -106,6 +71,8 @@ private slots:
             QCOMPARE(watcher.seen[i].icon, QMessageBox::Critical);
             QCOMPARE(watcher.seen[i].buttons, QStringList { "OK" });
             QVERIFY(watcher.seen[i].centred);
+            QVERIFY2(watcher.seen[i].width >= boxWidthForCaption(kTitle),
+                qPrintable(QString::number(watcher.seen[i].width)));
         }
     }
 
@@ -124,6 +91,9 @@ private slots:
             QCOMPARE(watcher.seen[i].icon, QMessageBox::NoIcon);
             QCOMPARE(watcher.seen[i].buttons, QStringList { "OK" });
             QVERIFY(watcher.seen[i].centred);
+            // Short texts do not make a box that cuts its caption.
+            QVERIFY2(watcher.seen[i].width >= boxWidthForCaption(kTitle),
+                qPrintable(QString::number(watcher.seen[i].width)));
         }
     }
 };

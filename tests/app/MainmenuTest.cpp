@@ -2,10 +2,10 @@
 // dismissed through the box's own widgets), and whole exports from the export button.
 
 #include "Mainmenu.h"
-#include "Application.h"
+#include "AppTestSupport.h"
 #include "BitButton.h"
-#include "BoxWatcher.h"
 #include "MessageBoxes.h"
+#include "base/Exceptions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,10 +27,10 @@
 
 using namespace kv;
 using kv::test::BoxWatcher;
+using kv::test::kTitle;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Kelvatrope Convert Data V4 to V5");
 const QString kFixtures = QStringLiteral(KV_FIXTURES_DIR);
 
 const QStringList kRequiredFiles { "appacc.db", "appbldgadd.db", "appchg.db", "appchgst.db", "appclose.db",
@@ -159,13 +159,7 @@ class MainmenuTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        setUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), kTitle);
-        QVERIFY(!QApplication::windowIcon().isNull());
-        QCOMPARE(QApplication::windowIcon().availableSizes(), QList<QSize> { QSize(32, 32) });
-    }
+    void initTestCase() { QVERIFY(kv::test::setUpTestApplication()); }
 
     void windowSettings()
     {
@@ -348,8 +342,13 @@ private slots:
         QVERIFY(w.ConvertBtn->isEnabled());
         QVERIFY(!w.ProgressBar1->isVisible());
         QVERIFY(!w.Database1().Connected());
+        // The button shown again has the focus back, so the next Enter presses it, not Close (the offscreen
+        // platform does not give the activation back when a box is clicked away).
+        QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.ConvertBtn));
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ConvertBtn));
 
-        QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(watcher.seen.size(), 2);
         QCOMPARE(watcher.seen[1].text, QString("database1 not connected"));
         QCOMPARE(watcher.seen[1].title, kTitle);
@@ -378,6 +377,11 @@ private slots:
             QString("appchg.db: record 1, field Memo: the value is stored in appchg.mb, which is missing."));
         QVERIFY(w.isVisible());
         QVERIFY(w.ConvertBtn->isVisible());
+        // The export button is the window's focus, and has it once the window is active again (the offscreen
+        // platform does not give the activation back when a box is clicked away).
+        QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.ConvertBtn));
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ConvertBtn));
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!QFile::exists(folder.scriptPath()));
         QVERIFY(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files).isEmpty());
@@ -469,6 +473,15 @@ private slots:
         TMain w(folder.path());
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
+        // The focused button is marked although no key has been pressed yet, and after a click.
+        for (QPushButton* button : { static_cast<QPushButton*>(w.ConvertBtn), w.Button1 }) {
+            QPushButton* other = button == w.Button1 ? static_cast<QPushButton*>(w.ConvertBtn) : w.Button1;
+            button->setFocus(Qt::MouseFocusReason);
+            const QImage focused = button->grab().toImage();
+            other->setFocus(Qt::MouseFocusReason);
+            QVERIFY2(button->grab().toImage() != focused, qPrintable(button->objectName()));
+        }
+        w.ConvertBtn->setFocus(Qt::ActiveWindowFocusReason);
         // Tab goes from the export button to Close and back: the bar between them takes no focus.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ConvertBtn));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

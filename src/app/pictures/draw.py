@@ -7,6 +7,8 @@ bed.ico      the same picture as a 16-colour Windows icon, for the executable's 
 convert.xpm  16 x 16: the export button's picture, a teal box with a grey plug at its left and a red curved
              arrow running from a small yellow-green ball in the top left corner down into the box. Its white
              ground is written as the transparent colour, so the button face shows through.
+convert.bmp  the same picture as a 24-bit Windows bitmap with its white ground, for the native window on
+             Windows, which draws the bottom-left pixel's colour transparent.
 
 Run it again after changing a drawing: python3 draw.py
 """
@@ -87,6 +89,19 @@ def ico(canvas):
     return directory + image
 
 
+def bmp(canvas):
+    """The canvas as a 24-bit Windows bitmap file, bottom-up, each row padded to four bytes."""
+    rows = []
+    for row in reversed(canvas.pixels):
+        data = b"".join(bytes([int(PALETTE[c][5:7], 16), int(PALETTE[c][3:5], 16), int(PALETTE[c][1:3], 16)])
+                        for c in row)
+        rows.append(data + bytes((-len(data)) % 4))
+    pixels = b"".join(rows)
+    info = struct.pack("<IiiHHIIiiII", 40, canvas.width, canvas.height, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    return header + info + pixels
+
+
 def bed():
     c = Canvas(32, 32, "navy")
     # Headboard (tall, on the left) and footboard (lower, on the right), with shaded inner edges.
@@ -139,6 +154,7 @@ def main():
     (HERE / "bed.xpm").write_text(bed().xpm("bed_xpm"))
     (HERE / "bed.ico").write_bytes(ico(bed()))
     (HERE / "convert.xpm").write_text(convert_picture().xpm("convert_xpm", transparent="white"))
+    (HERE / "convert.bmp").write_bytes(bmp(convert_picture()))
 
 
 if __name__ == "__main__":

@@ -1,17 +1,15 @@
 #pragma once
-// The program's one window: the three steps of a conversion, the export button with the progress bar in its
-// place, the version label and the Close button. The logic lives in the core (kv::ExportSession); TMain
-// keeps the system's handlers and methods as thin calls into it, and shows what the run asks for.
+// The program's one window, drawn by Qt: the three steps of a conversion, the export button with the
+// progress bar in its place, the version label and the Close button. The components, their places and
+// captions come from the window's description (Form.h), the handlers' order from form::MainForm; TMain
+// creates the widgets and shows what the handlers and the run ask for.
 
-#include "export/ExportRun.h"
-#include "export/ExportWindow.h"
-#include "export/SQLFileCreate.h"
+#include "MainForm.h"
 
 #include <QWidget>
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 class QFrame;
 class QLabel;
@@ -25,7 +23,11 @@ class BitButton;
 // A plain top-level widget rather than a QDialog: a dialog would make its push buttons auto-default, so
 // Enter would press whichever is focused-or-default, and would close itself on Esc. This window has no
 // default button and Esc does nothing.
-class TMain : public QWidget, public ExportWindow {
+//
+// The run's own methods (ConvertData, SQLFileCreate, StrippedOfNonAscii) live in the core, where the
+// run calls them: ExportSession::ConvertData, kv::SQLFileCreate and kv::StrippedOfNonAscii. The window
+// keeps its handlers and GetExePath.
+class TMain : public QWidget, public form::View {
     Q_OBJECT
 public:
     // Creates every component with its settings and runs the creation event (FormCreate), whose messages
@@ -35,8 +37,8 @@ public:
     ~TMain() override;
 
     // The components, in the order the window declares them.
-    TDatabase& Database1() { return m_session.Database1(); }
-    TQuery& Query1() { return m_session.Query1(); }
+    TDatabase& Database1() { return session().Database1(); }
+    TQuery& Query1() { return session().Query1(); }
     QFrame* Panel3;
     QLabel* Label7;
     BitButton* ConvertBtn;
@@ -44,28 +46,27 @@ public:
     QPushButton* Button1;
     QLabel* Label3;
 
-    // The handlers (Sender is not looked at) and methods.
+    // The handlers (Sender is not looked at).
     void FormCreate(QObject* Sender);
     void ConvertBtnClick(QObject* Sender);
-    void ConvertData();
     void CloseButton1Click(QObject* Sender);
     // The folder of the running executable, ending in its separator.
     std::string GetExePath() const;
-    // The core's: appends the named table's block to `scriptFile` through Query1 (the run calls it itself).
-    TableFigures SQLFileCreate(const std::string& tableName, ScriptFile& scriptFile);
-    // The core's: the bytes of `text` in 32..127, line feeds and carriage returns.
-    static std::string StrippedOfNonAscii(std::string_view text);
 
-    ExportSession& session() { return m_session; }
+    ExportSession& session() { return m_form.session(); }
 
-    // kv::ExportWindow, with the widgets. The run stays on this thread: the bar is redrawn at once at each
-    // new value, without returning to the event loop, so no input is handled meanwhile.
+    // form::View, with the widgets. The run stays on this thread: the bar is redrawn at once at each new
+    // value, without returning to the event loop, so no input is handled meanwhile.
     using QWidget::setCursor;
     void setCursor(TCursor cursor) override;
     void setProgressBarVisible(bool visible) override;
     void setProgressPosition(int position) override;
     void setConvertButtonVisible(bool visible) override;
     void showMessage(const std::string& text) override;
+    void setConvertButtonEnabled(bool enabled) override;
+    void focusConvertButton() override;
+    void showErrorBox(const std::string& text) override;
+    void closeWindow() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,7 +75,7 @@ protected:
 private:
     void createComponents();
 
-    ExportSession m_session;
+    form::MainForm m_form;
     std::optional<std::string> m_exeFolder;
     bool m_waitCursor = false;
     bool m_shownBefore = false;

@@ -1,0 +1,68 @@
+#pragma once
+// The window's handlers as both toolkits run them: what the creation event, the export button and the
+// Close button do, in which order they call the core and the window, and how a failure reaches the error
+// box. A toolkit implements View (it draws) and calls these from its own events.
+
+#include "export/ExportRun.h"
+#include "export/ExportWindow.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace kv::form {
+
+// The text the error box shows for a failure: its message, with errorBoxText's full stop.
+std::string errorBoxTextOf(const std::exception_ptr& failure);
+
+// Calls `handler`; an exception that leaves it goes to `showErrorBox` as errorBoxTextOf gives it, and
+// the caller goes on.
+template <typename Handler, typename ShowErrorBox> void callHandler(Handler&& handler, ShowErrorBox&& showErrorBox)
+{
+    try {
+        handler();
+    } catch (...) {
+        showErrorBox(errorBoxTextOf(std::current_exception()));
+    }
+}
+
+// What the handlers ask of a toolkit's window, beyond what the export run asks of any window.
+class View : public ExportWindow {
+public:
+    virtual void setConvertButtonEnabled(bool enabled) = 0;
+    virtual void focusConvertButton() = 0;
+    // The error box: the application title as caption, the stop icon, one OK button and `text` (which
+    // errorBoxText has made); modal, centred on the screen. Returns once it has been dismissed.
+    virtual void showErrorBox(const std::string& text) = 0;
+    // Closes the main window, which ends the program.
+    virtual void closeWindow() = 0;
+};
+
+class MainForm {
+public:
+    explicit MainForm(View& view);
+
+    // The source folder check for the executable's folder `exePath` (ending in its separator): its
+    // message in the plain box, then the export button enabled exactly when Database1 is connected. A
+    // failure goes to the error box and leaves the button disabled.
+    void FormCreate(const std::string& exePath);
+    // "database1 not connected", or one whole export run; a failure goes to the error box. When the run
+    // shows the export button again, the button takes the focus back, so the next Enter does not close
+    // the program.
+    void ConvertBtnClick();
+    void CloseButton1Click();
+
+    ExportSession& session() { return m_session; }
+
+    // Calls `handler`; an exception that leaves it is shown in the error box, and the window goes on.
+    template <typename Handler> void call(Handler&& handler)
+    {
+        callHandler(std::forward<Handler>(handler), [this](const std::string& text) { m_view.showErrorBox(text); });
+    }
+
+private:
+    View& m_view;
+    ExportSession m_session;
+};
+
+} // namespace kv::form
