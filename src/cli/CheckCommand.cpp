@@ -61,7 +61,7 @@ void printFields(TQuery& query)
 bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, const std::string& table)
 {
     const std::string fileName = lowerCase(table) + ".db";
-    const std::vector<std::string> files = findSourceFiles(folder, fileName);
+    const std::vector<std::string> files = platform::findFiles(folder, fileName);
     if (files.empty()) {
         std::cout << table << ": missing\n  problem: no file " << fileName << " (in any letter case) in " << folder
                   << '\n';

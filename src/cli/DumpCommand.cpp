@@ -1,9 +1,11 @@
 #include "cli/DumpCommand.h"
 
 #include "base/Exceptions.h"
+#include "base/Text.h"
 #include "data/CodePage.h"
 #include "data/Database.h"
 #include "paradox/Table.h"
+#include "platform/Platform.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -40,14 +42,12 @@ std::string hexText(const std::string& bytes)
 // Splits "dir/APPRES.DB" into the folder and the table name the query asks for ("APPRES").
 void splitTablePath(const std::string& path, std::string& folder, std::string& name)
 {
-    const std::size_t slash = path.find_last_of("/\\");
-    folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.size() > 3) {
-        const std::string extension = name.substr(name.size() - 3);
-        if (extension == ".db" || extension == ".DB" || extension == ".Db" || extension == ".dB")
-            name.resize(name.size() - 3);
-    }
+    folder = platform::folderOf(path);
+    if (folder.empty())
+        folder = ".";
+    name = platform::fileNameOf(path);
+    if (name.size() > 3 && equalsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 3), ".db"))
+        name.resize(name.size() - 3);
 }
 
 Json describeTable(TQuery& query)

@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "base/Exceptions.h"
+#include "base/Text.h"
 #include "data/ValueText.h"
 #include "paradox/FieldDecode.h"
 #include "paradox/Table.h"
@@ -15,17 +16,6 @@ namespace {
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
 bool isTableName(std::string_view name)
@@ -49,8 +39,8 @@ std::string tableNameOfQuery(const std::string& text)
         if (i > start)
             words.emplace_back(text.data() + start, i - start);
     }
-    if (words.size() != 4 || !equalsIgnoringCase(words[0], "select") || words[1] != "*"
-        || !equalsIgnoringCase(words[2], "from") || !isTableName(words[3]))
+    if (words.size() != 4 || !equalsIgnoringAsciiCase(words[0], "select") || words[1] != "*"
+        || !equalsIgnoringAsciiCase(words[2], "from") || !isTableName(words[3]))
         return {};
     return std::string(words[3]);
 }
@@ -74,7 +64,7 @@ void TDatabase::Open()
     std::vector<std::string> folders;
     for (const std::string& line : Params) {
         const std::size_t equals = line.find('=');
-        if (equals != std::string::npos && equalsIgnoringCase(line.substr(0, equals), "path"))
+        if (equals != std::string::npos && equalsIgnoringAsciiCase(line.substr(0, equals), "path"))
             folders.push_back(line.substr(equals + 1));
     }
     if (folders.empty())
@@ -159,27 +149,20 @@ void TQuery::Open()
     m_database->Open();
     const std::string& folder = m_database->folder();
     const std::string wanted = name + ".db";
-    std::vector<platform::DirectoryEntry> found = platform::findIgnoringCase(folder, wanted);
-    std::erase_if(found, [](const platform::DirectoryEntry& e) { return e.kind != platform::PathKind::File; });
+    const std::vector<std::string> found = platform::findFiles(folder, wanted);
     if (found.empty())
         throw EDatabaseError(platform::joinPath(folder, wanted)
             + ": the table does not exist (no file of that name in any letter case)");
-    if (found.size() > 1) {
-        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-        std::string names;
-        for (std::size_t i = 0; i < found.size(); ++i)
-            names += (i == 0 ? "" : (i + 1 == found.size() ? " and " : ", ")) + found[i].name;
-        throw EDatabaseError(
-            names + " in " + folder + ": the names differ only in letter case, so the table to read is ambiguous");
-    }
+    if (found.size() > 1)
+        throw EDatabaseError(platform::caseTwinsMessage(folder, found));
 
-    std::unique_ptr<paradox::Table> table = paradox::Table::openFile(platform::joinPath(folder, found[0].name));
+    std::unique_ptr<paradox::Table> table = paradox::Table::openFile(platform::joinPath(folder, found[0]));
     const paradox::TableInfo& info = table->info();
     m_types.clear();
     for (const paradox::FieldInfo& field : table->fields())
         m_types.push_back(fieldTypeForCode(field.code));
     m_converter = codepage::Converter::forTable(info.codePage, info.sortOrderName);
-    m_fileName = found[0].name;
+    m_fileName = found[0];
     m_table = std::move(table);
     m_fields.clear();
     for (std::size_t i = 0; i < m_types.size(); ++i)

@@ -38,43 +38,13 @@ private:
     ScriptFile m_file;
 };
 
-bool endsInSeparator(const std::string& path)
-{
-    return !path.empty() && (path.back() == '/' || path.back() == '\\');
-}
-
 } // namespace
 
 std::string GetExePath(const std::string& executablePath)
 {
-    std::string path = executablePath;
-    while (!path.empty()) {
-        const char last = path.back();
-        // Both separators on every system: a path given with "/" on Windows, or one with "\" that a
-        // Windows user typed on a share mounted here, must still lose only the executable's name.
-        if (last == '/' || last == '\\')
-            break;
-#ifdef _WIN32
-        if (last == ':')
-            break;
-#endif
-        path.pop_back();
-    }
     // A path with no separator at all does not name a folder: "" (the current folder), so the source
     // folder is looked for where the program was started.
-    return path;
-}
-
-std::vector<std::string> findSourceFiles(const std::string& folder, const std::string& name)
-{
-    std::vector<std::string> files;
-    for (const auto& entry : platform::findIgnoringCase(folder, name)) {
-        // A folder (or a device) named like a table file is not the table.
-        if (entry.kind == platform::PathKind::File)
-            files.push_back(entry.name);
-    }
-    std::sort(files.begin(), files.end()); // the order of a folder listing is the file system's
-    return files;
+    return platform::folderOf(executablePath);
 }
 
 ExportSession::ExportSession()
@@ -90,7 +60,7 @@ FormCreateResult ExportSession::FormCreate(const std::string& exePath)
 FormCreateResult ExportSession::FormCreate(const std::string& sourceFolder, const std::string& scriptPath)
 {
     std::string folder = sourceFolder;
-    if (!endsInSeparator(folder))
+    if (!platform::endsInSeparator(folder))
         folder += platform::kPathSeparator;
     return check(folder, scriptPath);
 }
@@ -107,7 +77,7 @@ FormCreateResult ExportSession::check(const std::string& sourceFolder, const std
 
     FormCreateResult result;
     for (const auto name : RequiredSourceFiles) {
-        const std::vector<std::string> files = findSourceFiles(m_sourceFolder, std::string(name));
+        const std::vector<std::string> files = platform::findFiles(m_sourceFolder, std::string(name));
         if (files.empty()) {
             result.message = "Not all the data files are at " + m_sourceFolder;
             result.missingFile = std::string(name);
@@ -116,8 +86,7 @@ FormCreateResult ExportSession::check(const std::string& sourceFolder, const std
         // The queries find their table without regard to case too, and could not tell which of two files
         // is meant; neither can we, so nothing is exported until one of them is removed.
         if (files.size() > 1)
-            throw EDatabaseError(m_sourceFolder + ": " + files[0] + " and " + files[1]
-                + " differ only in letter case; keep one of them in the folder");
+            throw EDatabaseError(platform::caseTwinsMessage(m_sourceFolder, files));
     }
 
     m_database.Close();

@@ -83,10 +83,6 @@ struct FormCreateResult {
     std::optional<std::string> missingFile;
 };
 
-// The files of `folder` whose names equal `name` without regard to letter case; folders of that name do
-// not count.
-std::vector<std::string> findSourceFiles(const std::string& folder, const std::string& name);
-
 // What the run writes the script with. The export core's ScriptFile and SQLFileCreate in a normal run
 // (makeScriptWriter); tests put a writer in its place that fails where they want.
 class ScriptWriter {

@@ -115,17 +115,16 @@ BlobFileLocation locateBlobFile(const std::string& dbPath, const std::string& db
 {
     BlobFileLocation location;
     location.name = blobFileName(dbName);
-    const std::string folder
-        = dbPath.size() > dbName.size() ? dbPath.substr(0, dbPath.size() - dbName.size() - 1) : ".";
+    const std::string folder = platform::folderOf(dbPath);
     const auto dot = dbName.find_last_of('.');
-    const std::string wanted = (dot == std::string::npos ? dbName : dbName.substr(0, dot)) + ".mb";
-    std::vector<platform::DirectoryEntry> found = platform::findIgnoringCase(folder.empty() ? "/" : folder, wanted);
-    std::erase_if(found, [](const platform::DirectoryEntry& e) { return e.kind != platform::PathKind::File; });
+    const std::vector<std::string> found
+        = platform::findFiles(folder, (dot == std::string::npos ? dbName : dbName.substr(0, dot)) + ".mb");
+    // Which of two is the table's could only be guessed; the table is refused before anything is read.
+    if (found.size() > 1)
+        throw EDatabaseError(platform::caseTwinsMessage(folder, found));
     if (!found.empty()) {
-        location.name = found[0].name;
-        location.path = platform::joinPath(folder.empty() ? "/" : folder, found[0].name);
-        if (found.size() > 1)
-            location.ambiguousWith = found[1].name;
+        location.name = found[0];
+        location.path = platform::joinPath(folder, found[0]);
     }
     return location;
 }
@@ -146,7 +145,7 @@ const ByteSource& BlobFile::source(const DataPlace& where) const
 {
     if (!m_opened) {
         m_opened = true;
-        if (!m_location.path.empty() && m_location.ambiguousWith.empty()) {
+        if (!m_location.path.empty()) {
             platform::InputFile file;
             const int code = file.open(m_location.path);
             if (code != 0)
@@ -155,10 +154,6 @@ const ByteSource& BlobFile::source(const DataPlace& where) const
             m_source = fileSource(std::move(file));
         }
     }
-    if (!m_location.ambiguousWith.empty())
-        throw EDatabaseError(where,
-            "the value is stored in the .mb file, but both " + m_location.name + " and " + m_location.ambiguousWith
-                + " exist");
     if (!m_source)
         throw EDatabaseError(where, "the value is stored in " + m_location.name + ", which is missing");
     return *m_source;

@@ -16,10 +16,10 @@ namespace kv::paradox {
 struct BlobFileLocation {
     std::string name; // for messages; the name found, or the name looked for
     std::string path; // empty when no file was found
-    std::string ambiguousWith; // a second file whose name differs only in case
 };
 
-// Looks for the file beside `dbPath` named as the table with the extension .mb, in any letter case.
+// Looks for the file beside `dbPath` named as the table with the extension .mb, in any letter case. Throws
+// EDatabaseError when two files have that name in different cases.
 BlobFileLocation locateBlobFile(const std::string& dbPath, const std::string& dbName);
 // "appres.db" -> "appres.mb", keeping the letter case of the extension ("APPRES.DB" -> "APPRES.MB").
 std::string blobFileName(const std::string& dbName);

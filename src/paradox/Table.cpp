@@ -19,13 +19,6 @@ namespace {
 
 constexpr std::size_t kGraphicPrefixSize = 8;
 
-// The file name of a path, for messages.
-std::string baseName(const std::string& path)
-{
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 class TableImpl final : public Table {
 public:
     TableImpl(std::unique_ptr<ByteSource> db, std::string dbName, BlobFile blobFile)
@@ -37,6 +30,8 @@ public:
     {
         m_chain.check(m_header.firstBlock);
     }
+
+    void setBlobFile(BlobFile blobFile) { m_blobFile = std::move(blobFile); }
 
     const TableInfo& info() const override { return m_header.info; }
     const std::vector<FieldInfo>& fields() const override { return m_header.fields; }
@@ -147,14 +142,16 @@ std::string TableImpl::blobValue(std::size_t index) const
 
 std::unique_ptr<Table> Table::openFile(const std::string& dbPath)
 {
-    const std::string name = baseName(dbPath);
+    const std::string name = platform::fileNameOf(dbPath);
     platform::InputFile file;
     const int code = file.open(dbPath);
     if (code != 0)
         throw EDatabaseError(
             DataPlace { name, 0, {} }, "the file cannot be opened (" + EInOutError::messageForCode(code) + ")");
-    auto source = fileSource(std::move(file));
-    return std::make_unique<TableImpl>(std::move(source), name, BlobFile(locateBlobFile(dbPath, name)));
+    auto table = std::make_unique<TableImpl>(fileSource(std::move(file)), name, BlobFile(BlobFileLocation {}));
+    // Looked for once the table itself is known to be sound, so that its own damage is reported first.
+    table->setBlobFile(BlobFile(locateBlobFile(dbPath, name)));
+    return table;
 }
 
 std::unique_ptr<Table> Table::open(

@@ -1,9 +1,10 @@
 #pragma once
 // Every operating-system call of the core lives behind this header: the executable's path, what a path is,
 // creating a folder, finding a file without regard to letter case, and the files the core reads and writes.
-// PlatformPosix.cpp and PlatformWindows.cpp are its two sides; nothing else in the core includes a system
-// header. Failures of file operations come back as the run-time library's input/output codes (2 "File not
-// found", 5 "File access denied", 101 "Disk full", ...), so that EInOutError can carry them unchanged.
+// PlatformPosix.cpp and PlatformWindows.cpp are its two sides, PlatformCommon.cpp what both share (the
+// path arithmetic and the rule for case twins); nothing else in the core includes a system header. Failures of file
+// operations come back as the run-time library's input/output codes (2 "File not found", 5 "File access denied", 101
+// "Disk full", ...), so that EInOutError can carry them unchanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,31 @@ inline constexpr char kPathSeparator = '\\';
 #else
 inline constexpr char kPathSeparator = '/';
 #endif
+
+// Whether `c` separates folders on this system: '/', and on Windows also '\'.
+constexpr bool isPathSeparator(char c)
+{
+    return c == '/' || c == kPathSeparator;
+}
+
+// Whether `c` separates folders in a path written for either system. Paths are split at both on every
+// system: a path given with "/" on Windows, or one with "\" that a Windows user typed for a share mounted
+// here, must still lose only its last part.
+constexpr bool isAnySeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// Joins a folder and a name with one separator between them (none is added after a separator of this
+// system, nor to an empty folder).
+std::string joinPath(const std::string& folder, const std::string& name);
+// The last part of a path: "appres.db" of "data/appres.db" (and of "data\appres.db").
+std::string fileNameOf(const std::string& path);
+// The folder part of a path, up to and with its last separator (on Windows also a drive's colon:
+// "C:appres.db" is in "C:"); "" for a path without one, which is the current folder.
+std::string folderOf(const std::string& path);
+// Whether the path ends in a separator of either system.
+bool endsInSeparator(const std::string& path);
 
 // The full path of the running executable as the system reports it; empty when it cannot be found.
 std::string executablePath();
@@ -38,8 +64,12 @@ struct DirectoryEntry {
 // case (APPITEMS.DB and appitems.db match). Empty when the folder cannot be read or nothing matches.
 std::vector<DirectoryEntry> findIgnoringCase(const std::string& folder, const std::string& name);
 
-// Joins a folder and a name with one separator between them.
-std::string joinPath(const std::string& folder, const std::string& name);
+// The files (not folders or devices) in `folder` whose names equal `name` when ASCII letters are compared
+// without regard to case, sorted by name (a folder listing's order is the file system's). More than one
+// are case twins: callers refuse to choose between them, with caseTwinsMessage.
+std::vector<std::string> findFiles(const std::string& folder, const std::string& name);
+// "<folder>: appres.db and APPRES.DB differ only in letter case; keep one of them in the folder".
+std::string caseTwinsMessage(const std::string& folder, const std::vector<std::string>& names);
 
 // The identifier of the running process, for names of temporary files.
 std::uint64_t processId();

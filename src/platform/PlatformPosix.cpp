@@ -91,46 +91,12 @@ std::vector<DirectoryEntry> findIgnoringCase(const std::string& folder, const st
     return matches;
 }
 
-std::string joinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    if (folder.back() == kPathSeparator)
-        return folder + name;
-    return folder + kPathSeparator + name;
-}
-
 std::uint64_t processId()
 {
     return static_cast<std::uint64_t>(::getpid());
 }
 
 // InputFile
-
-InputFile::~InputFile()
-{
-    close();
-}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : m_handle(other.m_handle)
-    , m_size(other.m_size)
-{
-    other.m_handle = -1;
-    other.m_size = 0;
-}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = other.m_handle;
-        m_size = other.m_size;
-        other.m_handle = -1;
-        other.m_size = 0;
-    }
-    return *this;
-}
 
 int InputFile::open(const std::string& path)
 {

@@ -168,8 +168,7 @@ TEST(Query, FindsTheTableFileWithoutRegardToCase)
     if (!fs::copy_file(kLeonhad / "fields/logical.db", here / "appres.db", error))
         GTEST_SKIP() << "the file system of " << here << " does not tell appres.db from APPRES.DB";
     EXPECT_THROW_MSG(c.open("Appres"), EDatabaseError,
-        "APPRES.DB and appres.db in " + where
-            + ": the names differ only in letter case, so the table to read is ambiguous");
+        where + ": APPRES.DB and appres.db differ only in letter case; keep one of them in the folder");
 }
 
 TEST(Query, MovesForwardThroughTheRecords)

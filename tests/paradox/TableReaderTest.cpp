@@ -4,7 +4,10 @@
 #include "base/Exceptions.h"
 #include "paradox/FieldDecode.h"
 #include "paradox/Table.h"
+#include "platform/Platform.h"
+#include "support/ExpectThrow.h"
 #include "support/TableWriter.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -507,6 +510,26 @@ TEST(TableReader, OpensFilesAndFindsTheMbInAnyLetterCase)
         EXPECT_STREQ(error.what(), "appitems.db: the file cannot be opened (File not found)");
     }
     std::filesystem::remove_all(folder);
+}
+
+TEST(TableReader, TwoMbFilesDifferingOnlyInCaseRefuseTheTableAtOpen)
+{
+    // Case: appres.db with appres.mb and APPRES.MB beside it; the one value fits in its leader, so nothing
+    // would read the .mb: the table is refused all the same, since either file could be its blob file.
+    const kv::test::TempFolder temp;
+    const std::filesystem::path folder = std::filesystem::u8path(temp.path());
+    TableSpec spec;
+    spec.fields = { { "Comments", 'M', 20 } };
+    const WrittenTable written = writeTable(spec, { { Value::blob("short") } });
+    saveTable(written, (folder / "appres.db").string(), "");
+    std::ofstream(folder / "appres.mb") << "mb";
+    std::error_code error;
+    if (!std::filesystem::copy_file(folder / "appres.mb", folder / "APPRES.MB", error))
+        GTEST_SKIP() << "the file system of " << folder << " does not tell appres.mb from APPRES.MB";
+    EXPECT_THROW_MSG(Table::openFile((folder / "appres.db").string()), kv::EDatabaseError,
+        kv::platform::joinPath(temp.path(), "")
+            + ": APPRES.MB and appres.mb differ only in letter case; keep one of "
+              "them in the folder");
 }
 
 TEST(TableReader, StreamsAMillionRecordTableFromDisk)

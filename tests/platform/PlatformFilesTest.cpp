@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -55,6 +56,27 @@ TEST(PlatformPaths, JoinPutsOneSeparatorBetween)
 #endif
 }
 
+TEST(PlatformPaths, SplitAtTheLastSeparatorOfEitherSystem)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        { "data/appres.db", "data/", "appres.db" },
+        { "data\\appres.db", "data\\", "appres.db" },
+        { "/a\\b/appres.db", "/a\\b/", "appres.db" },
+        { "appres.db", "", "appres.db" },
+        { "data/", "data/", "" },
+        { "", "", "" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(fileNameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(endsInSeparator(c.path), std::string(c.name).empty() && *c.path != 0) << c.path;
+    }
+}
+
 TEST(PlatformPaths, ExecutablePathNamesThisProgram)
 {
     const std::string path = executablePath();
@@ -95,6 +117,23 @@ TEST(PlatformFind, MatchesWithoutRegardToCaseAndGivesStoredNamesAndKinds)
         EXPECT_EQ(found[0].kind, c.kind) << c.asked;
     }
     EXPECT_TRUE(findIgnoringCase(joinPath(temp.path(), "missing"), "appacc.db").empty());
+}
+
+TEST(PlatformFind, FindFilesGivesOnlyFilesSortedAndOneMessageNamesCaseTwins)
+{
+    const test::TempFolder temp;
+    ASSERT_TRUE(createDirectory(joinPath(temp.path(), "Appacc.db"))); // a folder is never the file
+    ASSERT_EQ(writeWhole(joinPath(temp.path(), "appres.db"), "x"), 0);
+    EXPECT_EQ(findFiles(temp.path(), "APPRES.DB"), std::vector<std::string> { "appres.db" });
+    EXPECT_TRUE(findFiles(temp.path(), "appacc.db").empty());
+    EXPECT_EQ(caseTwinsMessage("src/", { "APPRES.DB", "appres.db" }),
+        "src/: APPRES.DB and appres.db differ only in letter case; keep one of them in the folder");
+    EXPECT_EQ(caseTwinsMessage("", { "A.MB", "a.MB", "a.mb" }),
+        ".: A.MB, a.MB and a.mb differ only in letter case; keep one of them in the folder");
+#ifndef _WIN32 // a Windows folder cannot hold two names that differ only in case
+    ASSERT_EQ(writeWhole(joinPath(temp.path(), "APPRES.db"), "x"), 0);
+    EXPECT_EQ(findFiles(temp.path(), "appres.db"), (std::vector<std::string> { "APPRES.db", "appres.db" }));
+#endif
 }
 
 TEST(PlatformFind, NonAsciiNamesRoundTrip)

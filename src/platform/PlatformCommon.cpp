@@ -1,0 +1,94 @@
+// What both sides of the platform layer share: path arithmetic, which file has a name, and moving an open
+// input file.
+
+#include "platform/Platform.h"
+
+#include <algorithm>
+
+namespace kv::platform {
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (isPathSeparator(folder.back()))
+        return folder + name;
+    return folder + kPathSeparator + name;
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const auto last = std::find_if(path.rbegin(), path.rend(), isAnySeparator);
+    return std::string(last.base(), path.end());
+}
+
+std::string folderOf(const std::string& path)
+{
+    std::string folder = path;
+    while (!folder.empty()) {
+        const char last = folder.back();
+        if (isAnySeparator(last))
+            break;
+#ifdef _WIN32
+        if (last == ':')
+            break;
+#endif
+        folder.pop_back();
+    }
+    return folder;
+}
+
+bool endsInSeparator(const std::string& path)
+{
+    return !path.empty() && isAnySeparator(path.back());
+}
+
+std::vector<std::string> findFiles(const std::string& folder, const std::string& name)
+{
+    std::vector<std::string> files;
+    for (const DirectoryEntry& entry : findIgnoringCase(folder, name)) {
+        // A folder (or a device) named like the file is not the file.
+        if (entry.kind == PathKind::File)
+            files.push_back(entry.name);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string caseTwinsMessage(const std::string& folder, const std::vector<std::string>& names)
+{
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : (i + 1 == names.size() ? " and " : ", ")) + names[i];
+    return (folder.empty() ? std::string(".") : folder) + ": " + list
+        + " differ only in letter case; keep one of them in the folder";
+}
+
+// InputFile: its handle is -1 when closed on both sides.
+
+InputFile::~InputFile()
+{
+    close();
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : m_handle(other.m_handle)
+    , m_size(other.m_size)
+{
+    other.m_handle = -1;
+    other.m_size = 0;
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_handle = other.m_handle;
+        m_size = other.m_size;
+        other.m_handle = -1;
+        other.m_size = 0;
+    }
+    return *this;
+}
+
+} // namespace kv::platform
