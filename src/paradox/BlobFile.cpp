@@ -43,24 +43,12 @@ constexpr std::size_t kSlotLength16 = 1;
 constexpr std::size_t kSlotLengthMod16 = 4;
 constexpr std::size_t kSlotBlockHeaderSize = kSlotTable + kSlots * kSlotSize;
 
+// Builds the exception of a damaged value; called only when one is thrown.
 using Damaged = std::function<EDatabaseError(const std::string&)>;
 
-// The first `N` bytes of the block the reference points at.
-template <std::size_t N>
-std::array<std::uint8_t, N> readBlockStart(
-    const ByteSource& mb, const BlobReference& reference, const Damaged& damaged, const std::string& tooShort)
+// Where the value of a single-value block starts; `head` is the block's first bytes.
+std::uint64_t singleBlockValueStart(const std::uint8_t* head, const BlobReference& reference, const Damaged& damaged)
 {
-    std::array<std::uint8_t, N> head {};
-    if (reference.blockOffset + head.size() > mb.size() || !mb.readAt(reference.blockOffset, head.data(), head.size()))
-        throw damaged(tooShort);
-    return head;
-}
-
-// Where the value of a single-value block starts.
-std::uint64_t singleBlockValueStart(
-    const ByteSource& mb, const BlobReference& reference, const Damaged& damaged, const std::string& tooShort)
-{
-    const auto head = readBlockStart<kSingleHeaderSize>(mb, reference, damaged, tooShort);
     if (head[kSingleType] != kSingleBlock)
         throw damaged("the block there is of type " + num(head[kSingleType]) + ", not a single-value block (type 2)");
     const std::uint32_t stored = u32At(&head[kSingleLength]);
@@ -74,11 +62,9 @@ std::uint64_t singleBlockValueStart(
     return start;
 }
 
-// Where the value in a slot of a block of small values starts.
-std::uint64_t slotValueStart(
-    const ByteSource& mb, const BlobReference& reference, const Damaged& damaged, const std::string& tooShort)
+// Where the value in a slot of a block of small values starts; `head` is the block's first bytes.
+std::uint64_t slotValueStart(const std::uint8_t* head, const BlobReference& reference, const Damaged& damaged)
 {
-    const auto head = readBlockStart<kSlotBlockHeaderSize>(mb, reference, damaged, tooShort);
     if (head[kSlotType] != kSlotBlock)
         throw damaged("the block there is of type " + num(head[kSlotType]) + ", not a block of small values (type 3)");
     const std::uint8_t* entry = &head[kSlotTable + reference.slot * kSlotSize];
@@ -141,7 +127,7 @@ BlobFile::BlobFile(std::unique_ptr<ByteSource> source, std::string name)
     m_location.name = std::move(name);
 }
 
-const ByteSource& BlobFile::source(const DataPlace& where) const
+const ByteSource& BlobFile::source(const Where& where) const
 {
     if (!m_opened) {
         m_opened = true;
@@ -150,39 +136,65 @@ const ByteSource& BlobFile::source(const DataPlace& where) const
             const int code = file.open(m_location.path);
             if (code != 0)
                 throw EDatabaseError(
-                    where, m_location.name + " cannot be opened (" + EInOutError::messageForCode(code) + ")");
+                    where(), m_location.name + " cannot be opened (" + EInOutError::messageForCode(code) + ")");
             m_source = fileSource(std::move(file));
         }
     }
     if (!m_source)
-        throw EDatabaseError(where, "the value is stored in " + m_location.name + ", which is missing");
+        throw EDatabaseError(where(), "the value is stored in " + m_location.name + ", which is missing");
     return *m_source;
 }
 
-std::string BlobFile::read(const BlobReference& reference, std::uint64_t skip, const DataPlace& where) const
+void BlobFile::readPieces(
+    const BlobReference& reference, std::uint64_t skip, const Where& where, const Piece& piece) const
 {
     const ByteSource& mb = source(where);
-    const std::string context = " (blob at offset " + hex(reference.blockOffset) + " index " + num(reference.slot)
-        + ", length " + num(reference.length) + " in " + m_location.name + ")";
-    const Damaged damaged = [&](const std::string& what) { return EDatabaseError(where, what + context); };
     const std::uint64_t mbSize = mb.size();
-    const std::string tooShort = m_location.name + " is too short (" + num(mbSize) + " bytes)";
+    const Damaged damaged = [&](const std::string& what) {
+        return EDatabaseError(where(),
+            what + " (blob at offset " + hex(reference.blockOffset) + " index " + num(reference.slot) + ", length "
+                + num(reference.length) + " in " + m_location.name + ")");
+    };
+    const auto tooShort = [&] { return m_location.name + " is too short (" + num(mbSize) + " bytes)"; };
     if (reference.blockOffset == 0)
         throw damaged("the reference points into the header block of " + m_location.name);
-
-    std::uint64_t start = 0;
-    if (reference.slot == kSingleBlobIndex)
-        start = singleBlockValueStart(mb, reference, damaged, tooShort);
-    else if (reference.slot < kSlots)
-        start = slotValueStart(mb, reference, damaged, tooShort);
-    else
+    if (reference.slot != kSingleBlobIndex && reference.slot >= kSlots)
         throw damaged("the slot index " + num(reference.slot) + " is beyond 63");
+
+    // The block's first unit, kept for the next value: the values of a block of small values are read one
+    // after the other, and a small single value comes with its block's header in one read.
+    const std::size_t headSize = reference.slot == kSingleBlobIndex ? kSingleHeaderSize : kSlotBlockHeaderSize;
+    if (reference.blockOffset + headSize > mbSize)
+        throw damaged(tooShort());
+    if (m_cachedOffset != reference.blockOffset) {
+        m_cachedOffset = 0;
+        m_cached.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kUnit, mbSize - reference.blockOffset)));
+        if (!mb.readAt(reference.blockOffset, m_cached.data(), m_cached.size()))
+            throw damaged(tooShort());
+        m_cachedOffset = reference.blockOffset;
+    }
+    const std::uint64_t start = reference.slot == kSingleBlobIndex
+        ? singleBlockValueStart(m_cached.data(), reference, damaged)
+        : slotValueStart(m_cached.data(), reference, damaged);
     if (start + reference.length > mbSize)
-        throw damaged(tooShort);
-    std::string value(reference.length - skip, '\0');
-    if (!value.empty() && !mb.readAt(start + skip, value.data(), value.size()))
-        throw damaged(m_location.name + " cannot be read");
-    return value;
+        throw damaged(tooShort());
+
+    std::uint64_t at = start + skip;
+    const std::uint64_t end = start + reference.length;
+    const std::uint64_t cachedEnd = m_cachedOffset + m_cached.size();
+    if (end <= cachedEnd) {
+        if (at < end)
+            piece(std::string_view(reinterpret_cast<const char*>(m_cached.data()) + (at - m_cachedOffset), end - at));
+        return;
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kPieceSize)));
+    while (at < end) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, buffer.size()));
+        if (!mb.readAt(at, buffer.data(), count))
+            throw damaged(m_location.name + " cannot be read");
+        piece(std::string_view(buffer.data(), count));
+        at += count;
+    }
 }
 
 } // namespace kv::paradox

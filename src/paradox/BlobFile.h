@@ -7,8 +7,11 @@
 #include "paradox/ByteSource.h"
 #include "paradox/FieldDecode.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kv::paradox {
 
@@ -33,17 +36,27 @@ public:
 
     const std::string& name() const { return m_location.name; }
 
-    // The value `reference` points at, without its first `skip` bytes. `where` is the place every error
-    // carries (appres.db, record 3, field Notes). Throws EDatabaseError when the file is missing or the
-    // reference does not lead to a value of its length.
-    std::string read(const BlobReference& reference, std::uint64_t skip, const DataPlace& where) const;
+    // Gives the place every error carries (appres.db, record 3, field Notes), asked for only when an
+    // error is built.
+    using Where = std::function<DataPlace()>;
+    using Piece = std::function<void(std::string_view)>;
+    // The largest piece readPieces gives.
+    static constexpr std::size_t kPieceSize = std::size_t { 64 } * 1024;
+
+    // The value `reference` points at, without its first `skip` bytes, given to `piece` in order in pieces
+    // of at most kPieceSize bytes, so that a large value is never held whole. Throws EDatabaseError, before
+    // the first piece, when the file is missing or the reference does not lead to a value of its length.
+    void readPieces(const BlobReference& reference, std::uint64_t skip, const Where& where, const Piece& piece) const;
 
 private:
-    const ByteSource& source(const DataPlace& where) const;
+    const ByteSource& source(const Where& where) const;
 
     BlobFileLocation m_location;
     mutable std::unique_ptr<ByteSource> m_source;
     mutable bool m_opened = false;
+    // The first unit of the block last read from, at m_cachedOffset (0: none).
+    mutable std::vector<std::uint8_t> m_cached;
+    mutable std::uint64_t m_cachedOffset = 0;
 };
 
 } // namespace kv::paradox

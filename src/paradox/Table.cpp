@@ -90,7 +90,7 @@ public:
         return { m_block.data() + start, field.width };
     }
 
-    std::string blobValue(std::size_t index) const override;
+    void readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const override;
 
 private:
     bool onRecord() const { return m_started && !m_atEnd && m_indexInBlock < m_blockRecords; }
@@ -113,32 +113,42 @@ private:
     std::uint64_t m_recordNumber = 0;
 };
 
-std::string TableImpl::blobValue(std::size_t index) const
+void TableImpl::readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const
 {
     const FieldInfo& field = m_header.fields.at(index);
     if (!isBlob(field.code))
-        throw std::logic_error("blobValue() called for a field that is not a blob");
+        throw std::logic_error("readBlob() called for a field that is not a blob");
     const BlobReference reference = decodeBlobReference(fieldBytes(index));
     if (reference.length == 0)
-        return {};
+        return;
 
-    const DataPlace where { m_name, m_recordNumber, field.name };
+    // The place every error carries, built only for one.
+    const BlobFile::Where where = [&] { return DataPlace { m_name, m_recordNumber, field.name }; };
     const bool graphic = field.code == FieldCode::Graphic;
     // A graphic starts with an 8-byte prefix (01 00 00 01, then the length - 8) that is not part of the value.
     if (graphic && reference.length < kGraphicPrefixSize)
-        throw EDatabaseError(where,
+        throw EDatabaseError(where(),
             "the graphic is " + bytes::num(reference.length) + " bytes long, shorter than its "
                 + bytes::num(kGraphicPrefixSize) + "-byte prefix");
     // A value that fits in the leader is held only there. The leader of a graphic copies the bytes after the
     // prefix (a graphic held whole in its leader has not been seen; this is our reading).
     if (reference.length <= reference.leader.size()) {
         const std::size_t valueLength = graphic ? reference.length - kGraphicPrefixSize : reference.length;
-        return std::string(reinterpret_cast<const char*>(reference.leader.data()), valueLength);
+        if (valueLength > 0)
+            piece(std::string_view(reinterpret_cast<const char*>(reference.leader.data()), valueLength));
+        return;
     }
-    return m_blobFile.read(reference, graphic ? kGraphicPrefixSize : 0, where);
+    m_blobFile.readPieces(reference, graphic ? kGraphicPrefixSize : 0, where, piece);
 }
 
 } // namespace
+
+std::string Table::blobValue(std::size_t index) const
+{
+    std::string value;
+    readBlob(index, [&value](std::string_view piece) { value += piece; });
+    return value;
+}
 
 std::unique_ptr<Table> Table::openFile(const std::string& dbPath)
 {

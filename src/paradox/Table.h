@@ -11,9 +11,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv::paradox {
@@ -145,7 +147,10 @@ public:
     // The value of blob field `index` (M, B, F, O, G) in the current record: empty when blank; for graphic
     // fields without the 8-byte prefix. Throws EDatabaseError naming the record and field when the
     // reference is damaged or the .mb file is missing or too short.
-    virtual std::string blobValue(std::size_t index) const = 0;
+    std::string blobValue(std::size_t index) const;
+    // The same value given to `piece` in order, in pieces of at most 64 KB (none for a blank value), so that
+    // a large value is never held whole. Everything blobValue checks is checked before the first piece.
+    virtual void readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const = 0;
 };
 
 } // namespace kv::paradox

@@ -205,7 +205,8 @@ TEST(TableReader, EmptyTables)
 TEST(TableReader, BlobsInEachPlace)
 {
     // Case: memo, binary, formatted memo, OLE and graphic values in the leader, in type-3 slots and in
-    // type-2 blocks; the graphic's 8-byte prefix is not part of the value.
+    // type-2 blocks; the graphic's 8-byte prefix is not part of the value. Read whole, and in pieces of at
+    // most 64 KB that make the same bytes (a value of 200,000 bytes comes in four).
     TableSpec spec;
     spec.fields = { { "M", 'M', 30 }, { "B", 'B', 10 }, { "F", 'F', 30 }, { "O", 'O', 30 }, { "G", 'G', 40 } };
     std::vector<std::vector<Value>> records;
@@ -218,6 +219,7 @@ TEST(TableReader, BlobsInEachPlace)
         { BlobPlace::Block, 5000 },
         { BlobPlace::Block, 4087 },
         { BlobPlace::Slot, 3000 },
+        { BlobPlace::Block, 200000 },
     };
     std::vector<std::string> values;
     for (std::size_t r = 0; r < places.size(); ++r) {
@@ -236,9 +238,21 @@ TEST(TableReader, BlobsInEachPlace)
     ASSERT_TRUE(written.hasMb);
     const auto table = openWritten(written, "appchg.db");
     std::size_t k = 0;
-    while (table->next())
-        for (std::size_t f = 0; f < spec.fields.size(); ++f, ++k)
+    while (table->next()) {
+        for (std::size_t f = 0; f < spec.fields.size(); ++f, ++k) {
             EXPECT_EQ(table->blobValue(f), values[k]) << "record " << table->recordNumber() << " field " << f;
+            std::string pieces;
+            std::size_t count = 0;
+            table->readBlob(f, [&](std::string_view piece) {
+                EXPECT_FALSE(piece.empty());
+                EXPECT_LE(piece.size(), std::size_t { 65536 });
+                pieces += piece;
+                ++count;
+            });
+            EXPECT_EQ(pieces, values[k]) << "record " << table->recordNumber() << " field " << f;
+            EXPECT_EQ(count, (values[k].size() + 65535) / 65536);
+        }
+    }
     EXPECT_EQ(k, values.size());
 }
 
