@@ -22,18 +22,27 @@ Converter Converter::forTable(std::uint16_t codePage, std::string_view sortOrder
 std::string Converter::toWindows1252(std::string_view text) const
 {
     std::string result;
-    result.reserve(text.size());
+    appendWindows1252(result, text);
+    return result;
+}
+
+void Converter::appendWindows1252(std::string& out, std::string_view text) const
+{
+    // Written through a pointer into room made beforehand: no byte grows more than it takes.
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* write = out.data() + start;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 128) {
-            result.push_back(c);
+            *write++ = c;
         } else if (m_page != nullptr) {
             const std::int16_t mapped = m_page->upper[byte - 128];
             if (mapped >= 0)
-                result.push_back(static_cast<char>(static_cast<unsigned char>(mapped)));
+                *write++ = static_cast<char>(static_cast<unsigned char>(mapped));
         }
     }
-    return result;
+    out.resize(static_cast<std::size_t>(write - out.data()));
 }
 
 std::string windows1252ToUtf8(std::string_view text)

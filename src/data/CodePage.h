@@ -30,6 +30,8 @@ public:
 
     // The text in Windows-1252.
     std::string toWindows1252(std::string_view text) const;
+    // The same, appended to `out`.
+    void appendWindows1252(std::string& out, std::string_view text) const;
     // False when bytes above 127 are dropped because the page is not one we know.
     bool known() const { return m_page != nullptr; }
 

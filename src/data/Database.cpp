@@ -277,6 +277,13 @@ bool TField::IsNull() const
 
 std::string TField::AsString() const
 {
+    std::string text;
+    AppendAsString(text);
+    return text;
+}
+
+void TField::AppendAsString(std::string& out) const
+{
     const paradox::Table& table = *m_query->m_table;
     const paradox::FieldInfo& info = table.fields()[m_index];
     if (m_query->m_eof)
@@ -286,56 +293,87 @@ std::string TField::AsString() const
     const std::span<const std::uint8_t> bytes = table.fieldBytes(m_index);
 
     switch (DataType()) {
-    case ftString:
-        return m_query->m_converter.toWindows1252(paradox::decodeAlpha(bytes));
+    case ftString: {
+        // The characters up to the first NUL.
+        const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t { 0 });
+        m_query->m_converter.appendWindows1252(out,
+            std::string_view(
+                reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(end - bytes.begin())));
+        return;
+    }
     case ftSmallint:
         if (const auto value = paradox::decodeShort(bytes))
-            return valuetext::integerText(*value);
-        return {};
+            valuetext::appendIntegerText(out, *value);
+        return;
     case ftInteger:
     case ftAutoInc:
         if (const auto value = paradox::decodeLong(bytes))
-            return valuetext::integerText(*value);
-        return {};
+            valuetext::appendIntegerText(out, *value);
+        return;
     case ftDate:
         if (const auto value = paradox::decodeLong(bytes))
-            return valuetext::dateText(*value);
-        return {};
+            out += valuetext::dateText(*value);
+        return;
     case ftTime:
         if (const auto value = paradox::decodeLong(bytes))
-            return valuetext::timeText(*value, where);
-        return {};
+            out += valuetext::timeText(*value, where);
+        return;
     case ftFloat:
     case ftCurrency:
         if (const auto value = paradox::decodeDouble(bytes))
-            return valuetext::floatText(*value, where);
-        return {};
+            valuetext::appendFloatText(out, *value, where);
+        return;
     case ftDateTime:
         if (const auto value = paradox::decodeDouble(bytes))
-            return valuetext::timestampText(*value, where);
-        return {};
+            out += valuetext::timestampText(*value, where);
+        return;
     case ftBoolean:
         if (const auto value = paradox::decodeLogical(bytes))
-            return std::string(valuetext::booleanText(*value));
-        return {};
+            out += valuetext::booleanText(*value);
+        return;
     case ftBCD:
         if (const auto value = paradox::decodeBcd(bytes, info.sizeByte))
-            return valuetext::bcdText(*value, where);
-        return {};
+            out += valuetext::bcdText(*value, where);
+        return;
     case ftBytes:
-        return std::string(bytes.begin(), bytes.end());
+        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return;
     case ftMemo:
-        return m_query->m_converter.toWindows1252(table.blobValue(m_index));
     case ftBlob:
     case ftFmtMemo:
     case ftParadoxOle:
     case ftGraphic:
-        return table.blobValue(m_index);
+        ReadAsString([&out](std::string_view piece) { out += piece; });
+        return;
     default:
         valuetext::throwDamaged(where,
             "the field's type code " + std::to_string(static_cast<int>(info.code))
                 + " is not one the data layer knows");
     }
+}
+
+void TField::ReadAsString(const std::function<void(std::string_view)>& piece) const
+{
+    const TFieldType type = DataType();
+    if (!isBlobType(type) || m_query->m_eof) {
+        std::string text;
+        AppendAsString(text);
+        if (!text.empty())
+            piece(text);
+        return;
+    }
+    const paradox::Table& table = *m_query->m_table;
+    if (type != ftMemo) {
+        table.readBlob(m_index, piece);
+        return;
+    }
+    std::string converted;
+    table.readBlob(m_index, [&](std::string_view stored) {
+        converted.clear();
+        m_query->m_converter.appendWindows1252(converted, stored);
+        if (!converted.empty())
+            piece(converted);
+    });
 }
 
 } // namespace kv

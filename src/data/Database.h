@@ -10,8 +10,10 @@
 #include "data/FieldType.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -37,6 +39,11 @@ public:
     // record and field, for a BCD value out of range ("Value of field '<name>' is out of range"), and when
     // the query has no current record.
     std::string AsString() const;
+    // The same text appended to `out`, for the export, which takes every value and builds no text for one.
+    void AppendAsString(std::string& out) const;
+    // The same text given to `piece` in order, in pieces of at most 64 KB (none when it is empty), so that a
+    // large blob value is never held whole.
+    void ReadAsString(const std::function<void(std::string_view)>& piece) const;
     // Whether the stored value is blank (ftBytes: all bytes zero, though AsString still gives them).
     bool IsNull() const;
 

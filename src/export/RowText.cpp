@@ -62,31 +62,9 @@ void appendNull(std::string& row)
 // needs doubling.
 void appendText(std::string& row, std::string_view text)
 {
-    const std::size_t start = row.size();
-    row.resize(start + text.size() + 2);
-    char* const valueStart = row.data() + start + 1;
-    char* out = valueStart;
-    bool blankPending = false;
-    for (const char c : text) {
-        const std::uint8_t byteClass = kTextByteClass[static_cast<unsigned char>(c)];
-        if (byteClass == kKeep) {
-            if (blankPending) {
-                *out++ = ' ';
-                blankPending = false;
-            }
-            *out++ = c;
-        } else if (byteClass == kBlank) {
-            blankPending = out != valueStart; // leading blanks are trimmed, a trailing one is never written
-        }
-    }
-    if (out == valueStart) {
-        row.resize(start);
-        appendNull(row);
-        return;
-    }
-    row[start] = '\'';
-    *out++ = '\'';
-    row.resize(static_cast<std::size_t>(out - row.data()));
+    TextCleaning cleaning;
+    cleaning.feed(row, text);
+    cleaning.finish(row);
 }
 
 // Any other value that goes through the row replacements: line feed and carriage return become blanks,
@@ -124,13 +102,11 @@ void appendReplaced(std::string& row, std::string_view text, bool quoted)
         row.push_back('\'');
 }
 
-void appendHex(std::string& row, std::string_view bytes)
+void appendHexDigits(std::string& row, std::string_view bytes)
 {
     const std::size_t start = row.size();
-    row.resize(start + 2 + 2 * bytes.size());
+    row.resize(start + 2 * bytes.size());
     char* out = row.data() + start;
-    *out++ = '0';
-    *out++ = 'x';
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         *out++ = kHexDigits[byte >> 4];
@@ -197,7 +173,65 @@ std::string_view validDatePart(std::string_view text)
     return text.substr(0, kDateLength);
 }
 
+void appendHex(std::string& row, std::string_view bytes)
+{
+    row.append("0x");
+    appendHexDigits(row, bytes);
+}
+
 } // namespace
+
+void TextCleaning::feed(std::string& row, std::string_view piece)
+{
+    // At most the piece and the opening quote are written: room is made once, the bytes written through
+    // a pointer.
+    const std::size_t start = row.size();
+    row.resize(start + piece.size() + 1);
+    char* out = row.data() + start;
+    for (const char c : piece) {
+        const std::uint8_t byteClass = kTextByteClass[static_cast<unsigned char>(c)];
+        if (byteClass == kKeep) {
+            if (!m_started) {
+                *out++ = '\'';
+                m_started = true;
+            } else if (m_blankPending) {
+                *out++ = ' ';
+            }
+            m_blankPending = false;
+            *out++ = c;
+        } else if (byteClass == kBlank) {
+            m_blankPending = m_started; // leading blanks are trimmed, a trailing one is never written
+        }
+    }
+    row.resize(static_cast<std::size_t>(out - row.data()));
+}
+
+void TextCleaning::finish(std::string& row)
+{
+    if (m_started)
+        row.push_back('\'');
+    else
+        appendNull(row);
+    m_started = false;
+    m_blankPending = false;
+}
+
+void HexLiteral::feed(std::string& row, std::string_view piece)
+{
+    if (piece.empty())
+        return;
+    if (!m_started)
+        row.append("0x");
+    m_started = true;
+    appendHexDigits(row, piece);
+}
+
+void HexLiteral::finish(std::string& row)
+{
+    if (!m_started)
+        appendNull(row);
+    m_started = false;
+}
 
 std::string StrippedOfNonAscii(std::string_view text)
 {

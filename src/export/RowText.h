@@ -21,14 +21,17 @@
 #include "data/FieldType.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
 class TQuery;
+class TField;
 
 // A constant set of field types.
 class FieldTypeSet {
@@ -84,6 +87,62 @@ void appendValue(std::string& row, TFieldType type, std::string_view text);
 // Puts the RowText of `fields` into `row` (its earlier content is dropped, its capacity kept).
 // Throws what appendValue throws.
 void renderRowText(std::span<const FieldText> fields, std::string& row);
+
+// The text cleaning of one value given in pieces: the same bytes as appendValue gives for the whole text
+// of a TextFieldTypes value, whatever the pieces (a run of blanks may span pieces). Nothing is held back
+// but two flags: the quote opens before the first byte kept, and finish() closes it, or writes null when
+// no byte was kept.
+class TextCleaning {
+public:
+    void feed(std::string& row, std::string_view piece);
+    void finish(std::string& row);
+
+private:
+    bool m_started = false;
+    bool m_blankPending = false;
+};
+
+// A binary literal given in pieces: "0x" before the first, then two hex digits per byte; null when no
+// piece came. The same bytes as appendValue gives for the whole value of a BinaryFieldTypes blob.
+class HexLiteral {
+public:
+    void feed(std::string& row, std::string_view piece);
+    void finish(std::string& row);
+
+private:
+    bool m_started = false;
+};
+
+// The rendering of one open query's records, planned when it is built: each field's treatment drawn
+// from its type once, values appended to the row without a text built for each, blob values read in
+// pieces. The same RowText as renderRowText over the values' AsString texts.
+class RowRenderer {
+public:
+    // Once the row grows beyond this, it is handed to the spill and emptied, so that a record of large
+    // values is never held whole.
+    static constexpr std::size_t kSpillSize = std::size_t { 1 } << 20;
+    using Spill = std::function<void(std::string_view)>;
+
+    explicit RowRenderer(TQuery& query);
+    // Puts the RowText of the query's current record into `row` (its earlier content dropped). With a
+    // spill, the RowText is what the spill was given, in order, followed by `row`. A field that cannot be
+    // read or rendered throws ExportFailure naming the table file, the record and the field, with the data
+    // layer's or appendValue's failure as its cause.
+    void render(std::string& row, const Spill& spill = {});
+
+private:
+    enum class Step : std::uint8_t { Number, TextBlob, BinaryBlob, String, Other };
+    struct Field {
+        TField* field;
+        TFieldType type;
+        Step step;
+    };
+    void appendField(const Field& field, std::string& row, const Spill& spill);
+
+    TQuery* m_query;
+    std::vector<Field> m_plan;
+    std::string m_text; // the value text of the field in hand, for the steps that need it whole
+};
 
 // The RowText of the query's current record, over all its fields, into `row`. A field that cannot be read
 // or rendered throws ExportFailure naming the table file, the record and the field, with the data layer's

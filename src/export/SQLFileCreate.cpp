@@ -66,23 +66,34 @@ TableFigures writeBlock(
     scriptFile.writeLine(header);
     figures.statements = 1;
 
+    RowRenderer renderer(query);
     std::string row;
+    // A record of large values is written as it is rendered, "(" first; the rest of its line follows.
+    bool spilled = false;
+    const RowRenderer::Spill spill = [&](std::string_view part) {
+        if (!spilled)
+            scriptFile.write("(");
+        spilled = true;
+        scriptFile.write(part);
+    };
     std::uint64_t inStatement = 0;
     while (!query.Eof()) {
         ++inStatement;
         where.record = figures.records + 1;
-        renderRowText(query, row);
+        spilled = false;
+        renderer.render(row, spill);
         // The record's line waits for the move: its "," depends on whether another record follows.
         query.Next();
         ++figures.records;
+        const std::string_view open = spilled ? "" : "(";
         if (inStatement >= kRecordsPerStatement && !query.Eof()) {
-            scriptFile.writeLine({ "(", row, ")" });
+            scriptFile.writeLine({ open, row, ")" });
             scriptFile.writeLine(";");
             scriptFile.writeLine(header);
             ++figures.statements;
             inStatement = 0;
         } else {
-            scriptFile.writeLine({ "(", row, query.Eof() ? ")" : ")," });
+            scriptFile.writeLine({ open, row, query.Eof() ? ")" : ")," });
         }
         if (window != nullptr && figures.records % kProgressInterval == 0)
             window->recordsWritten(figures.records);

@@ -47,6 +47,15 @@ void ScriptFile::writeLine(std::initializer_list<std::string_view> parts)
     append(kLineEnd);
 }
 
+void ScriptFile::write(std::string_view part)
+{
+    if (!m_file.isOpen())
+        throw EInOutError(kFileNotOpen);
+    if (m_failedCode != 0)
+        throw EInOutError(m_failedCode);
+    append(part);
+}
+
 void ScriptFile::append(std::string_view bytes)
 {
     m_bytesWritten += bytes.size();

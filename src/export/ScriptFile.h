@@ -40,6 +40,9 @@ public:
     // Throws EInOutError when the file is not open (103) or writing fails.
     void writeLine(std::string_view line) { writeLine({ line }); }
     void writeLine(std::initializer_list<std::string_view> parts);
+    // Writes the start of a line whose rest follows with writeLine: for a record too large to be held
+    // whole. Throws as writeLine does.
+    void write(std::string_view part);
 
     // Writes out the buffer and closes the file. Throws EInOutError when either fails; the file is closed
     // even then.

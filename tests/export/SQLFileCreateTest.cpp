@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "export/ExportFailure.h"
 #include "export/ExportWindow.h"
+#include "export/RowText.h"
 #include "export/ScriptFile.h"
 #include "support/TableWriter.h"
 
@@ -357,4 +358,28 @@ TEST_F(SQLFileCreateTest, AFailedMoveLeavesOutTheRecordMovedFrom)
     EXPECT_EQ(message, "appacc.db: record 3: block 2 (offset 0xC00) cannot be read");
     EXPECT_EQ(closedScript(),
         joinedLines({ "USE[KELVATROPEDB]", "DELETE FROM Appacc;", "INSERT INTO Appacc([N]) VALUES ", "(1),", "(2)," }));
+}
+
+TEST_F(SQLFileCreateTest, ARecordOfLargeValuesIsWrittenAsItIsRendered)
+{
+    // Case: a memo and a graphic of 3 MB each, more than the renderer holds before it writes the row out,
+    // between small values, then a record of small values: the same lines as a whole rendering gives.
+    std::string memo;
+    for (int i = 0; memo.size() < 3'000'000; ++i)
+        memo += "Sea view,   late 'arrival'\r\n[VIP] " + std::to_string(i) + "  ";
+    const std::string graphic(3'000'000, '\x5A');
+    TableSpec spec;
+    spec.fields = { { "N", 'I' }, { "M", 'M', 20 }, { "G", 'G', 20 }, { "A", 'A', 4 } };
+    save("appres.db", spec,
+        { { Value::integer(1), Value::blob(memo), Value::blob(graphic), Value::text("x") },
+            { Value::integer(2), Value::blob("short"), Value::blank(), Value::text("y") } });
+    SQLFileCreate(m_query, m_script, "Appres");
+    std::string first = "1,";
+    appendValue(first, ftMemo, memo);
+    first += ",";
+    appendValue(first, ftGraphic, graphic);
+    first += ",'x'";
+    EXPECT_EQ(closedScript(),
+        joinedLines({ "USE[KELVATROPEDB]", "DELETE FROM Appres;", "INSERT INTO Appres([N],[M],[G],[A]) VALUES ",
+            "(" + first + "),", "(2,'short',null,'y')", ";" }));
 }
