@@ -188,20 +188,27 @@ void TextCleaning::feed(std::string& row, std::string_view piece)
     const std::size_t start = row.size();
     row.resize(start + piece.size() + 1);
     char* out = row.data() + start;
-    for (const char c : piece) {
-        const std::uint8_t byteClass = kTextByteClass[static_cast<unsigned char>(c)];
-        if (byteClass == kKeep) {
-            if (!m_started) {
-                *out++ = '\'';
-                m_started = true;
-            } else if (m_blankPending) {
-                *out++ = ' ';
-            }
-            m_blankPending = false;
-            *out++ = c;
-        } else if (byteClass == kBlank) {
-            m_blankPending = m_started; // leading blanks are trimmed, a trailing one is never written
+    const char* in = piece.data();
+    const char* const end = in + piece.size();
+    const auto classOf = [](char c) { return kTextByteClass[static_cast<unsigned char>(c)]; };
+    while (in != end) {
+        // Blanks and dropped bytes up to the next byte kept: leading blanks are trimmed, and a trailing one
+        // is never written.
+        for (; in != end && classOf(*in) != kKeep; ++in) {
+            if (classOf(*in) == kBlank)
+                m_blankPending = m_started;
         }
+        if (in == end)
+            break;
+        if (!m_started)
+            *out++ = '\'';
+        else if (m_blankPending)
+            *out++ = ' ';
+        m_started = true;
+        m_blankPending = false;
+        // A run of bytes kept, copied as they stand.
+        for (; in != end && classOf(*in) == kKeep; ++in)
+            *out++ = *in;
     }
     row.resize(static_cast<std::size_t>(out - row.data()));
 }
