@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -24,9 +25,9 @@ namespace kv::cli {
 
 namespace {
 
-std::string percentText(unsigned long long done, unsigned long long total)
+std::string percentText(std::uint64_t done, std::uint64_t total)
 {
-    const unsigned long long percent = total == 0 ? 100 : std::min<unsigned long long>(100, done * 100 / total);
+    const std::uint64_t percent = total == 0 ? 100 : std::min<std::uint64_t>(100, done * 100 / total);
     return std::to_string(percent) + "%";
 }
 
@@ -55,15 +56,15 @@ public:
     void setConvertButtonVisible(bool /*visible*/) override { }
     void showMessage(const std::string& text) override { m_messages.push_back(text); }
 
-    void tableStarted(const std::string& table, unsigned long long total) override
+    void tableStarted(const std::string& table, std::uint64_t total) override
     {
         m_table = table;
         m_total = total;
         if (m_terminal)
             showLine(progressText(0));
     }
-    void recordsWritten(unsigned long long done) override { showLine(progressText(done)); }
-    void tableFinished(const std::string& table, unsigned long long records, unsigned long long statements) override
+    void recordsWritten(std::uint64_t done) override { showLine(progressText(done)); }
+    void tableFinished(const std::string& table, std::uint64_t records, std::uint64_t statements) override
     {
         m_rows.push_back({ table, records, statements });
         showLine(progressText(records) + ", " + std::to_string(statements)
@@ -83,8 +84,8 @@ public:
     void printSummary() const
     {
         std::cerr << '\n' << padRight("table", 12) << padLeft("records", 9) << padLeft("statements", 12) << '\n';
-        unsigned long long records = 0;
-        unsigned long long statements = 0;
+        std::uint64_t records = 0;
+        std::uint64_t statements = 0;
         for (const auto& row : m_rows) {
             std::cerr << padRight(row.table, 12) << padLeft(std::to_string(row.records), 9)
                       << padLeft(std::to_string(row.statements), 12) << '\n';
@@ -99,11 +100,11 @@ public:
 private:
     struct Row {
         std::string table;
-        unsigned long long records;
-        unsigned long long statements;
+        std::uint64_t records;
+        std::uint64_t statements;
     };
 
-    std::string progressText(unsigned long long done) const
+    std::string progressText(std::uint64_t done) const
     {
         if (m_total == 0 && done == 0)
             return m_table + ": 0 records";
@@ -124,7 +125,7 @@ private:
 
     bool m_terminal;
     std::string m_table;
-    unsigned long long m_total = 0;
+    std::uint64_t m_total = 0;
     std::size_t m_width = 0;
     bool m_open = false;
     std::vector<Row> m_rows;

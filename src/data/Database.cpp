@@ -1,5 +1,6 @@
 #include "data/Database.h"
 
+#include "base/Assert.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
 #include "data/ValueText.h"
@@ -225,9 +226,9 @@ int TQuery::FieldCount() const
 
 TField& TQuery::Fields(int index)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_fields.size())
-        throw EDatabaseError("Field index " + std::to_string(index) + " out of range: the query has "
-            + std::to_string(m_fields.size()) + " fields");
+    KV_ASSERT(index >= 0 && static_cast<std::size_t>(index) < m_fields.size(),
+        "field index " + std::to_string(index) + " out of range: the query has " + std::to_string(m_fields.size())
+            + " fields");
     return m_fields[static_cast<std::size_t>(index)];
 }
 
@@ -286,9 +287,8 @@ void TField::AppendAsString(std::string& out) const
 {
     const paradox::Table& table = *m_query->m_table;
     const paradox::FieldInfo& info = table.fields()[m_index];
-    if (m_query->m_eof)
-        throw EDatabaseError(
-            m_query->m_fileName + ": field '" + info.name + "' has no value: the query is past its last record");
+    KV_ASSERT(!m_query->m_eof,
+        m_query->m_fileName + ": field '" + info.name + "' has no value: the query is past its last record");
     const valuetext::ValueContext where { m_query->m_fileName, table.recordNumber(), info.name };
     const std::span<const std::uint8_t> bytes = table.fieldBytes(m_index);
 
@@ -346,10 +346,10 @@ void TField::AppendAsString(std::string& out) const
         ReadAsString([&out](std::string_view piece) { out += piece; });
         return;
     default:
-        valuetext::throwDamaged(where,
-            "the field's type code " + std::to_string(static_cast<int>(info.code))
-                + " is not one the data layer knows");
+        break;
     }
+    assertionFailed(__FILE__, __LINE__,
+        "the field type code " + std::to_string(static_cast<int>(info.code)) + " is not one the data layer knows");
 }
 
 void TField::ReadAsString(const std::function<void(std::string_view)>& piece) const

@@ -60,12 +60,13 @@ public:
     TDatabase& operator=(const TDatabase&) = delete;
 
     std::string DatabaseName = "DOVREKDB";
+    // DriverName and LoginPrompt are kept as the connection declares them; the data layer has one driver
+    // and never asks for a log-in, so nothing reads them.
     std::string DriverName = "Standard";
     // When false, closing the last open query on this database disconnects it, and the next query to open
     // connects it again with the same Params, as the database components always did.
     bool KeepConnection = false;
     bool LoginPrompt = false;
-    std::string SessionName = "Default";
     // At connection exactly one line "path=<folder>" (the folder may end in a separator).
     std::vector<std::string> Params;
 

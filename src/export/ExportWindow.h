@@ -2,6 +2,7 @@
 // What the export run needs of its window. The Qt window implements it with widgets, the command line
 // with a terminal line, the tests with a recorder; the run itself knows nothing of any of them.
 
+#include <cstdint>
 #include <string>
 
 namespace kv {
@@ -23,11 +24,9 @@ public:
 
     // Called as records are written, for front ends that show more than the bar (the command line);
     // the window ignores it. `total` is the table's record count as its header gives it.
-    virtual void tableStarted(const std::string& /*table*/, unsigned long long /*total*/) { }
-    virtual void recordsWritten(unsigned long long /*done*/) { }
-    virtual void tableFinished(
-        const std::string& /*table*/, unsigned long long /*records*/, unsigned long long /*statements*/)
-    {
+    virtual void tableStarted(const std::string& /*table*/, std::uint64_t /*total*/) { }
+    virtual void recordsWritten(std::uint64_t /*done*/) { }
+    virtual void tableFinished(const std::string& /*table*/, std::uint64_t /*records*/, std::uint64_t /*statements*/) {
     }
 };
 

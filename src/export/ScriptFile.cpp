@@ -1,9 +1,10 @@
 #include "export/ScriptFile.h"
 
+#include "base/Assert.h"
 #include "base/Exceptions.h"
+#include "platform/Platform.h"
 
 #include <cstring>
-#include <stdexcept>
 
 namespace kv {
 
@@ -15,8 +16,14 @@ constexpr int kFileNotOpen = 103; // the run-time library's code for an operatio
 } // namespace
 
 ScriptFile::ScriptFile()
-    : m_buffer(std::make_unique<char[]>(kBufferSize))
+    : m_file(std::make_unique<platform::OutputFile>())
+    , m_buffer(std::make_unique<char[]>(kBufferSize))
 {
+}
+
+bool ScriptFile::isOpen() const
+{
+    return m_file->isOpen();
 }
 
 ScriptFile::~ScriptFile()
@@ -26,19 +33,20 @@ ScriptFile::~ScriptFile()
 
 void ScriptFile::create(const std::string& path, Mode mode)
 {
-    if (m_file.isOpen())
-        throw std::logic_error("ScriptFile::create: " + m_path + " is still open");
+    KV_ASSERT(!m_file->isOpen(), "ScriptFile::create: " + m_path + " is still open");
     m_path = path;
     m_used = 0;
     m_bytesWritten = 0;
     m_failedCode = 0;
-    if (const int code = m_file.create(path, mode); code != 0)
+    const auto platformMode = mode == Mode::CreateNew ? platform::OutputFile::Mode::CreateNew
+                                                      : platform::OutputFile::Mode::CreateOrTruncate;
+    if (const int code = m_file->create(path, platformMode); code != 0)
         throw EInOutError(code);
 }
 
 void ScriptFile::writeLine(std::initializer_list<std::string_view> parts)
 {
-    if (!m_file.isOpen())
+    if (!m_file->isOpen())
         throw EInOutError(kFileNotOpen);
     if (m_failedCode != 0)
         throw EInOutError(m_failedCode);
@@ -49,7 +57,7 @@ void ScriptFile::writeLine(std::initializer_list<std::string_view> parts)
 
 void ScriptFile::write(std::string_view part)
 {
-    if (!m_file.isOpen())
+    if (!m_file->isOpen())
         throw EInOutError(kFileNotOpen);
     if (m_failedCode != 0)
         throw EInOutError(m_failedCode);
@@ -71,7 +79,7 @@ void ScriptFile::append(std::string_view bytes)
         return;
     }
     // A part as large as the buffer (a graphic's literal) goes to the file directly.
-    if (const int code = m_file.write(bytes.data(), bytes.size()); code != 0) {
+    if (const int code = m_file->write(bytes.data(), bytes.size()); code != 0) {
         m_failedCode = code;
         throw EInOutError(code);
     }
@@ -81,7 +89,7 @@ void ScriptFile::flush()
 {
     if (m_used == 0)
         return;
-    const int code = m_file.write(m_buffer.get(), m_used);
+    const int code = m_file->write(m_buffer.get(), m_used);
     m_used = 0;
     if (code != 0) {
         m_failedCode = code;
@@ -91,14 +99,14 @@ void ScriptFile::flush()
 
 void ScriptFile::close()
 {
-    if (!m_file.isOpen())
+    if (!m_file->isOpen())
         throw EInOutError(kFileNotOpen);
     int code = m_failedCode;
     if (code == 0 && m_used != 0) {
-        code = m_file.write(m_buffer.get(), m_used);
+        code = m_file->write(m_buffer.get(), m_used);
         m_used = 0;
     }
-    const int closeCode = m_file.close();
+    const int closeCode = m_file->close();
     if (code == 0)
         code = closeCode;
     m_failedCode = 0;
@@ -110,8 +118,8 @@ void ScriptFile::abandon()
 {
     m_used = 0;
     m_failedCode = 0;
-    if (m_file.isOpen())
-        static_cast<void>(m_file.close());
+    if (m_file->isOpen())
+        static_cast<void>(m_file->close());
 }
 
 } // namespace kv

@@ -8,8 +8,6 @@
 // takes no more bytes (a later line would leave a gap): every further writeLine and the close raise the
 // same error again, so a damaged script is never closed as if it were whole.
 
-#include "platform/Platform.h"
-
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -18,9 +16,16 @@
 
 namespace kv {
 
+namespace platform {
+class OutputFile;
+}
+
 class ScriptFile {
 public:
-    using Mode = platform::OutputFile::Mode;
+    enum class Mode {
+        CreateOrTruncate, // a new empty file, or an existing one emptied
+        CreateNew, // fails when the file exists, so a temporary name is never shared
+    };
     static constexpr std::size_t kBufferSize = std::size_t { 64 } * 1024;
 
     ScriptFile();
@@ -31,9 +36,9 @@ public:
 
     // Creates the file (CreateOrTruncate: empties an existing one; CreateNew: fails when it exists).
     // Throws EInOutError (e.g. 3 for a missing folder, 5 for a file that may not be written); a file still
-    // open is a fault of the caller (std::logic_error).
+    // open is a fault of the caller (InternalError).
     void create(const std::string& path, Mode mode = Mode::CreateOrTruncate);
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const;
     const std::string& path() const { return m_path; }
 
     // Writes one line: the parts one after the other, then carriage return and line feed.
@@ -57,7 +62,7 @@ private:
     void append(std::string_view bytes);
     void flush();
 
-    platform::OutputFile m_file;
+    std::unique_ptr<platform::OutputFile> m_file;
     std::string m_path;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_used = 0;

@@ -3,6 +3,7 @@
 
 #include "paradox/Table.h"
 
+#include "base/Assert.h"
 #include "base/Exceptions.h"
 #include "paradox/BlobFile.h"
 #include "paradox/BlockChain.h"
@@ -11,7 +12,7 @@
 #include "paradox/TableHeader.h"
 #include "platform/Platform.h"
 
-#include <stdexcept>
+#include <string>
 
 namespace kv::paradox {
 
@@ -83,9 +84,8 @@ public:
 
     std::span<const std::uint8_t> fieldBytes(std::size_t index) const override
     {
-        if (!onRecord())
-            throw std::logic_error("fieldBytes() called without a current record");
-        const FieldInfo& field = m_header.fields.at(index);
+        KV_ASSERT(onRecord(), "fieldBytes() called without a current record");
+        const FieldInfo& field = this->field(index);
         const std::size_t start = m_indexInBlock * m_header.info.recordSize + field.offset;
         return { m_block.data() + start, field.width };
     }
@@ -93,6 +93,12 @@ public:
     void readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const override;
 
 private:
+    const FieldInfo& field(std::size_t index) const
+    {
+        KV_ASSERT(index < m_header.fields.size(),
+            "field " + std::to_string(index) + " asked of a table with " + std::to_string(m_header.fields.size()));
+        return m_header.fields[index];
+    }
     bool onRecord() const { return m_started && !m_atEnd && m_indexInBlock < m_blockRecords; }
 
     std::unique_ptr<ByteSource> m_db;
@@ -115,9 +121,8 @@ private:
 
 void TableImpl::readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const
 {
-    const FieldInfo& field = m_header.fields.at(index);
-    if (!isBlob(field.code))
-        throw std::logic_error("readBlob() called for a field that is not a blob");
+    const FieldInfo& field = this->field(index);
+    KV_ASSERT(isBlob(field.code), "readBlob() called for a field that is not a blob");
     const BlobReference reference = decodeBlobReference(fieldBytes(index));
     if (reference.length == 0)
         return;
@@ -167,8 +172,7 @@ std::unique_ptr<Table> Table::openFile(const std::string& dbPath)
 std::unique_ptr<Table> Table::open(
     std::unique_ptr<ByteSource> db, std::string dbName, std::unique_ptr<ByteSource> mb, std::string mbName)
 {
-    if (!db)
-        throw std::invalid_argument("Table::open needs a source for the table");
+    KV_ASSERT(db != nullptr, "Table::open needs a source for the table");
     if (mbName.empty())
         mbName = blobFileName(dbName);
     return std::make_unique<TableImpl>(std::move(db), std::move(dbName), BlobFile(std::move(mb), std::move(mbName)));

@@ -112,6 +112,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // Creating while a file is open is a fault of the caller (InternalError).
     int create(const std::string& path, Mode mode);
     // Writes all `count` bytes or fails; a short write on a full disk is 101.
     int write(const char* data, std::size_t count);

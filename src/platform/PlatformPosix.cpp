@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include "base/Assert.h"
 #include "base/Text.h"
 
 #include <cerrno>
@@ -165,8 +166,7 @@ OutputFile::~OutputFile()
 
 int OutputFile::create(const std::string& path, Mode mode)
 {
-    if (m_handle >= 0)
-        return 4;
+    KV_ASSERT(m_handle < 0, "OutputFile::create called on an open file");
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     flags |= (mode == Mode::CreateNew) ? O_EXCL : O_TRUNC;
     const int fd = ::open(path.c_str(), flags, 0666);

@@ -7,6 +7,7 @@
 
 #include "platform/Platform.h"
 
+#include "base/Assert.h"
 #include "base/Text.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -239,8 +240,7 @@ OutputFile::~OutputFile()
 
 int OutputFile::create(const std::string& path, Mode mode)
 {
-    if (m_handle != kNoHandle)
-        return 4;
+    KV_ASSERT(m_handle == kNoHandle, "OutputFile::create called on an open file");
     std::wstring wide;
     if (path.empty() || !toWide(path, wide))
         return kInvalidNameCode;

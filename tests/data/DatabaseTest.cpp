@@ -190,9 +190,9 @@ TEST(Query, MovesForwardThroughTheRecords)
     EXPECT_FALSE(q.Eof());
     q.Next();
     EXPECT_TRUE(q.Eof());
-    EXPECT_THROW_MSG(q.Fields(1).AsString(), EDatabaseError,
-        "long.db: field 'LONG' has no value: the query is past its last record");
-    EXPECT_THROW_MSG(q.Fields(2), EDatabaseError, "Field index 2 out of range: the query has 2 fields");
+    EXPECT_INTERNAL_ERROR(
+        q.Fields(1).AsString(), "long.db: field 'LONG' has no value: the query is past its last record");
+    EXPECT_INTERNAL_ERROR(q.Fields(2), "field index 2 out of range: the query has 2 fields");
     q.First();
     EXPECT_EQ(q.Fields(1).AsString(), "1");
     EXPECT_EQ(allTexts(q), (Rows { { "1", "1" }, { "2", "2" }, { "3", "" } }));

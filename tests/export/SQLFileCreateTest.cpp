@@ -43,12 +43,12 @@ public:
     void setProgressPosition(int) override { }
     void setConvertButtonVisible(bool) override { }
     void showMessage(const std::string&) override { }
-    void tableStarted(const std::string& table, unsigned long long total) override
+    void tableStarted(const std::string& table, std::uint64_t total) override
     {
         calls.push_back("started " + table + " " + std::to_string(total));
     }
-    void recordsWritten(unsigned long long done) override { calls.push_back("written " + std::to_string(done)); }
-    void tableFinished(const std::string& table, unsigned long long records, unsigned long long statements) override
+    void recordsWritten(std::uint64_t done) override { calls.push_back("written " + std::to_string(done)); }
+    void tableFinished(const std::string& table, std::uint64_t records, std::uint64_t statements) override
     {
         calls.push_back("finished " + table + " " + std::to_string(records) + " " + std::to_string(statements));
     }
@@ -340,7 +340,7 @@ TEST_F(SQLFileCreateTest, AFailedMoveLeavesOutTheRecordMovedFrom)
     struct CuttingWindow : RecordingWindow {
         fs::path file;
         std::uintmax_t keep = 0;
-        void tableStarted(const std::string& name, unsigned long long total) override
+        void tableStarted(const std::string& name, std::uint64_t total) override
         {
             RecordingWindow::tableStarted(name, total);
             fs::resize_file(file, keep);

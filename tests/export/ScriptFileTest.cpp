@@ -4,6 +4,7 @@
 #include "export/ScriptFile.h"
 #include "base/Exceptions.h"
 #include "platform/Platform.h"
+#include "support/ExpectThrow.h"
 #include "support/Wine.h"
 
 #include <gtest/gtest.h>
@@ -239,7 +240,8 @@ TEST_F(ScriptFileTest, OperationsOnAClosedFileRaiseFileNotOpen)
     EXPECT_EQ(inOutErrorOf([&] { file.writeLine("x"); }), std::make_pair(103, std::string("I/O error 103")));
     EXPECT_EQ(inOutErrorOf([&] { file.close(); }), std::make_pair(103, std::string("I/O error 103")));
     file.create(path("script.sql"));
-    EXPECT_THROW(file.create(path("other.sql")), std::logic_error);
+    EXPECT_INTERNAL_ERROR(
+        file.create(path("other.sql")), "ScriptFile::create: " + path("script.sql") + " is still open");
     EXPECT_TRUE(file.isOpen());
     file.writeLine("kept until abandoned");
     file.abandon();

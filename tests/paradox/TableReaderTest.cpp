@@ -526,6 +526,21 @@ TEST(TableReader, OpensFilesAndFindsTheMbInAnyLetterCase)
     std::filesystem::remove_all(folder);
 }
 
+TEST(TableReader, CallsOutOfOrderAreInternalErrors)
+{
+    TableSpec spec;
+    spec.fields = { { "No", 'I' }, { "Notes", 'M', 12 } };
+    const auto table = openWritten(writeTable(spec, { { Value::integer(1), Value::blob("x") } }), "appres.db");
+    EXPECT_INTERNAL_ERROR(table->fieldBytes(0), "fieldBytes() called without a current record");
+    ASSERT_TRUE(table->next());
+    EXPECT_INTERNAL_ERROR(table->fieldBytes(2), "field 2 asked of a table with 2");
+    EXPECT_INTERNAL_ERROR(table->blobValue(0), "readBlob() called for a field that is not a blob");
+    EXPECT_EQ(table->blobValue(1), "x");
+    EXPECT_FALSE(table->next());
+    EXPECT_INTERNAL_ERROR(table->fieldBytes(0), "fieldBytes() called without a current record");
+    EXPECT_INTERNAL_ERROR(Table::open(nullptr, "appres.db", nullptr, ""), "Table::open needs a source for the table");
+}
+
 TEST(TableReader, TwoMbFilesDifferingOnlyInCaseRefuseTheTableAtOpen)
 {
     // Case: appres.db with appres.mb and APPRES.MB beside it; the one value fits in its leader, so nothing

@@ -3,6 +3,7 @@
 
 #include "platform/Platform.h"
 #include "platform/WholeFiles.h"
+#include "support/ExpectThrow.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -203,7 +204,8 @@ TEST(PlatformOutput, CreatesEmptiesWritesAndCloses)
     EXPECT_EQ(file.write("x", 1), 103);
     EXPECT_EQ(file.close(), 103);
     ASSERT_EQ(file.create(path, OutputFile::Mode::CreateOrTruncate), 0);
-    EXPECT_EQ(file.create(path, OutputFile::Mode::CreateOrTruncate), 4) << "one file at a time";
+    EXPECT_INTERNAL_ERROR(
+        file.create(path, OutputFile::Mode::CreateOrTruncate), "OutputFile::create called on an open file");
     EXPECT_EQ(file.close(), 0);
     EXPECT_EQ(readWhole(path), "");
 }
