@@ -1,18 +1,24 @@
-// Fuzz target over the reader and the data layer. The input is a table and its blob file:
+// Fuzz target over the reader, the data layer and the export of one table. The input is a table and its
+// blob file:
 //   u32 (little-endian) length of the .db, the .db's bytes, then the .mb's bytes (no .mb when none follow).
 // Inputs shorter than 4 bytes, or whose length passes the end, are a .db alone.
 // The reader opens the table from memory, walks every record and reads every field's bytes and every blob;
-// then the data layer opens the same table from files and gives AsString of every field of every record.
-// Any damage must end in EDatabaseError; anything else (another exception, a crash, a hang, a leak) is a
-// finding.
+// then the data layer opens the same table from files and gives AsString of every field of every record;
+// then SQLFileCreate writes the table's block of statements, every record through RowText.
+// Any damage must end in EDatabaseError (ExportFailure from the export); anything else (another
+// exception, a crash, a hang, a leak) is a finding.
 
 #include "base/Exceptions.h"
 #include "data/Database.h"
+#include "export/ExportFailure.h"
+#include "export/SQLFileCreate.h"
+#include "export/ScriptFile.h"
 #include "paradox/Table.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -55,14 +61,32 @@ void writeFile(const std::filesystem::path& path, const std::uint8_t* data, std:
     std::fclose(file);
 }
 
-void readWithTheDataLayer(
-    const std::uint8_t* db, std::size_t dbSize, const std::uint8_t* mb, std::size_t mbSize, bool hasMb)
+void removeFuzzFolder();
+
+// The folder of this process's files, removed when the process ends.
+const std::filesystem::path& fuzzFolder()
 {
     static const std::filesystem::path folder = [] {
         auto path = std::filesystem::temp_directory_path() / ("kv_fuzz_" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
         return path;
     }();
+    // Registered once the path is made, so that it is removed before the path itself is destroyed.
+    static const bool registered = std::atexit(removeFuzzFolder) == 0;
+    static_cast<void>(registered);
+    return folder;
+}
+
+void removeFuzzFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(fuzzFolder(), ignored);
+}
+
+void readWithTheDataLayer(
+    const std::uint8_t* db, std::size_t dbSize, const std::uint8_t* mb, std::size_t mbSize, bool hasMb)
+{
+    const std::filesystem::path& folder = fuzzFolder();
     writeFile(folder / "fuzz.db", db, dbSize);
     if (hasMb)
         writeFile(folder / "fuzz.mb", mb, mbSize);
@@ -90,6 +114,16 @@ void readWithTheDataLayer(
             std::fputc(' ', stderr);
     } catch (const kv::EDatabaseError&) {
     }
+
+    // The table's block of the script. The script file itself must always be writable here.
+    kv::ScriptFile script;
+    script.create((folder / "fuzz.sql").string());
+    try {
+        kv::SQLFileCreate(query, script, "FUZZ");
+    } catch (const kv::ExportFailure&) {
+        // A damaged value, or a value the export refuses, ends the table; that is the export's answer.
+    }
+    script.abandon();
 }
 
 } // namespace
