@@ -1,7 +1,7 @@
 // The command line as a user runs it: the built kelvatrope on the fixture folders, with its exit codes,
 // its messages and what it leaves on disk.
 
-#include "export/ExportRunTestSupport.h"
+#include "support/ExportRunSupport.h"
 
 #include <gtest/gtest.h>
 

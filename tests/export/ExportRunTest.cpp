@@ -1,10 +1,10 @@
 // The source folder check and the export run against a window that records what is done to it.
 
-#include "ExportRunTestSupport.h"
-
-#include "base/Exceptions.h"
 #include "export/ExportRun.h"
+#include "base/Exceptions.h"
 #include "platform/Platform.h"
+#include "support/ExpectThrow.h"
+#include "support/ExportRunSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -159,13 +159,8 @@ TEST_F(SourceFolderCheck, TwoFilesDifferingOnlyInCaseAreRefusedNamingBoth)
     putTables(allTables());
     writeFile(sourceFolder() + "APPRES.DB", "a second appres");
     kv::ExportSession session;
-    try {
-        session.FormCreate(exePath());
-        FAIL() << "no exception";
-    } catch (const kv::EDatabaseError& error) {
-        EXPECT_EQ(error.message(),
-            sourceFolder() + ": APPRES.DB and appres.db differ only in letter case; keep one of them in the folder");
-    }
+    EXPECT_THROW_MSG(session.FormCreate(exePath()), kv::EDatabaseError,
+        sourceFolder() + ": APPRES.DB and appres.db differ only in letter case; keep one of them in the folder");
     EXPECT_FALSE(session.Database1().Connected());
 }
 #endif

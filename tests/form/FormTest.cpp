@@ -3,7 +3,7 @@
 
 #include "Form.h"
 #include "MainForm.h"
-#include "export/ExportRunTestSupport.h"
+#include "support/ExportRunSupport.h"
 
 #include <gtest/gtest.h>
 

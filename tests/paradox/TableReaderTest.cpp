@@ -280,13 +280,8 @@ TEST(TableReader, NoMbNeededWhileEveryBlobIsBlankOrInItsLeader)
     EXPECT_EQ(table->blobValue(1), "");
     ASSERT_TRUE(table->next());
     EXPECT_EQ(kv::paradox::decodeAlpha(table->fieldBytes(0)), "102");
-    try {
-        table->blobValue(1);
-        FAIL() << "no error";
-    } catch (const kv::EDatabaseError& error) {
-        EXPECT_STREQ(
-            error.what(), "appchg.db: record 2, field Memo: the value is stored in appchg.mb, which is missing");
-    }
+    EXPECT_THROW_MSG(table->blobValue(1), kv::EDatabaseError,
+        "appchg.db: record 2, field Memo: the value is stored in appchg.mb, which is missing");
 }
 
 // What the reader says about each damage of the writer's, on a table of two blocks whose first record's
@@ -491,9 +486,8 @@ TEST(TableReader, DamagedBlobReferences)
 TEST(TableReader, OpensFilesAndFindsTheMbInAnyLetterCase)
 {
     // Case: APPRES.DB with appres.mb beside it, and a table file that does not exist.
-    const std::filesystem::path folder = std::filesystem::temp_directory_path()
-        / ("kv_reader_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(folder);
+    const kv::test::TempFolder temp;
+    const std::filesystem::path folder = std::filesystem::u8path(temp.path());
     TableSpec spec;
     spec.fields = { { "Comments", 'M', 11 } };
     const WrittenTable written = writeTable(spec, { { Value::blob("Quiet room, please") } });
@@ -509,21 +503,11 @@ TEST(TableReader, OpensFilesAndFindsTheMbInAnyLetterCase)
     {
         const auto withoutMb = Table::openFile((folder / "APPRES.DB").string());
         ASSERT_TRUE(withoutMb->next());
-        try {
-            withoutMb->blobValue(0);
-            FAIL() << "no error";
-        } catch (const kv::EDatabaseError& error) {
-            EXPECT_STREQ(error.what(),
-                "APPRES.DB: record 1, field Comments: the value is stored in APPRES.MB, which is missing");
-        }
+        EXPECT_THROW_MSG(withoutMb->blobValue(0), kv::EDatabaseError,
+            "APPRES.DB: record 1, field Comments: the value is stored in APPRES.MB, which is missing");
     }
-    try {
-        Table::openFile((folder / "appitems.db").string());
-        FAIL() << "no error";
-    } catch (const kv::EDatabaseError& error) {
-        EXPECT_STREQ(error.what(), "appitems.db: the file cannot be opened (File not found)");
-    }
-    std::filesystem::remove_all(folder);
+    EXPECT_THROW_MSG(Table::openFile((folder / "appitems.db").string()), kv::EDatabaseError,
+        "appitems.db: the file cannot be opened (File not found)");
 }
 
 TEST(TableReader, CallsOutOfOrderAreInternalErrors)
@@ -564,8 +548,8 @@ TEST(TableReader, TwoMbFilesDifferingOnlyInCaseRefuseTheTableAtOpen)
 TEST(TableReader, StreamsAMillionRecordTableFromDisk)
 {
     // Case: the writer's streaming path (1,000,000 records straight to a file) read back by the file source.
-    const std::filesystem::path path = std::filesystem::temp_directory_path()
-        / ("kv_million_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".db");
+    const kv::test::TempFolder temp;
+    const std::filesystem::path path = std::filesystem::u8path(temp.path()) / "million.db";
     TableSpec spec;
     spec.fields = { { "No", 'I' } };
     spec.blockSizeKb = 32;
@@ -580,7 +564,6 @@ TEST(TableReader, StreamsAMillionRecordTableFromDisk)
     }
     EXPECT_EQ(count, 1000000u);
     EXPECT_EQ(sum, 499999500000);
-    std::filesystem::remove(path);
 }
 
 } // namespace

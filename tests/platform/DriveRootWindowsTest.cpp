@@ -6,8 +6,8 @@
 #ifdef _WIN32
 
 #include "export/ExportRun.h"
-#include "export/ExportRunTestSupport.h"
 #include "platform/Platform.h"
+#include "support/ExportRunSupport.h"
 
 #include <gtest/gtest.h>
 

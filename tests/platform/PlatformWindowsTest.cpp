@@ -5,9 +5,9 @@
 
 #include "base/Exceptions.h"
 #include "export/ExportRun.h"
-#include "export/ExportRunTestSupport.h"
 #include "platform/Platform.h"
 #include "platform/WholeFiles.h"
+#include "support/ExportRunSupport.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
