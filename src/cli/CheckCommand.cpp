@@ -41,15 +41,12 @@ std::string lowerCase(std::string text)
 
 void printFields(TQuery& query)
 {
-    if (!query.Active() || query.table() == nullptr)
+    if (!query.Active())
         return;
-    // Names are 8-bit text in the table's code page.
-    const paradox::TableInfo& info = query.table()->info();
-    const auto converter = codepage::Converter::forTable(info.codePage, info.sortOrderName);
     for (int i = 0; i < query.FieldCount(); ++i) {
         TField& field = query.Fields(i);
-        std::cout << "  field " << i + 1 << ": "
-                  << codepage::windows1252ToUtf8(converter.toWindows1252(field.FieldName())) << ' '
+        // Names are 8-bit text in the table's code page.
+        std::cout << "  field " << i + 1 << ": " << query.CodePage().toUtf8(field.FieldName()) << ' '
                   << fieldTypeName(field.DataType());
         if (field.Size() != 0)
             std::cout << '(' << field.Size() << ')';

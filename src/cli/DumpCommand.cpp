@@ -57,7 +57,7 @@ Json describeTable(TQuery& query)
     for (int i = 0; i < query.FieldCount(); ++i) {
         TField& field = query.Fields(i);
         fields.push_back({
-            { "name", codepage::windows1252ToUtf8(field.FieldName()) },
+            { "name", query.CodePage().toUtf8(field.FieldName()) },
             { "paradoxType",
                 std::string(1, paradox::fieldLetter(query.table()->fields()[static_cast<std::size_t>(i)].code)) },
             { "type", std::string(fieldTypeName(field.DataType())) },
@@ -103,11 +103,12 @@ void dumpTable(const std::string& path, std::ostream& out)
         Json record = Json::object();
         for (int i = 0; i < count; ++i) {
             TField& field = query.Fields(i);
-            const std::string text = field.AsString();
+            // Text as read: the characters of the table's code page, before the script's fold to ASCII.
+            const std::string text = field.StoredText();
             // A blank value has an empty text; ftBytes never has one.
-            record[codepage::windows1252ToUtf8(field.FieldName())] = text.empty() ? std::string()
-                : isBinary(field.DataType())                                      ? hexText(text)
-                                                                                  : codepage::windows1252ToUtf8(text);
+            record[query.CodePage().toUtf8(field.FieldName())] = text.empty() ? std::string()
+                : isBinary(field.DataType())                                  ? hexText(text)
+                                                                              : query.CodePage().toUtf8(text);
         }
         out << record.dump() << '\n';
     }

@@ -1,8 +1,10 @@
 #pragma once
-// Conversion of a table's 8-bit text to Windows-1252, the character set the system's texts are in.
+// The characters of a table's 8-bit text: as Windows-1252 (the character set the system's texts are in), as
+// UTF-8 (to show the text as read), and folded to ASCII (what the script holds).
 //
-// A character that Windows-1252 cannot hold is dropped, never replaced by an ASCII look-alike: a look-alike
-// would put a different name into the data where a missing letter is at least visible.
+// Windows-1252 drops a character it cannot hold, never putting an ASCII look-alike in its place. The ASCII
+// fold replaces a letter by its base letter (á a, ł l, Æ AE) from the fold table src/data/ascii-fold.tsv,
+// and drops every character that table does not list: a name keeps its letters instead of losing them.
 
 #include <array>
 #include <cstdint>
@@ -11,36 +13,47 @@
 
 namespace kv::codepage {
 
-// A single-byte code page: what each byte from 128 to 255 becomes in Windows-1252, -1 where it has no such
-// character. Bytes below 128 are ASCII in every page we know.
+// For each byte from 128 to 255, the ASCII text that stands for it in the script; empty where the byte is
+// dropped. Bytes below 128 are ASCII in every page we know and stand for themselves.
+using AsciiFold = std::array<std::string_view, 128>;
+// The longest replacement ("..." for the ellipsis); the generator checks the table against it.
+inline constexpr std::size_t kLongestFold = 3;
+
+// A single-byte code page, bytes 128 to 255.
 struct SingleBytePage {
     std::uint16_t number; // as the table header stores it; 0 is HP Roman-8
-    std::array<std::int16_t, 128> upper;
+    std::array<std::int16_t, 128> upper; // in Windows-1252, -1 where it has no such character
+    std::array<char16_t, 128> characters; // the Unicode character, U+FFFD where the page defines none
+    AsciiFold ascii;
 };
 
 // The generated tables (CodePageTables.cpp, written by scripts/gen-codepages.py).
 const std::array<SingleBytePage, 16>& singleBytePages();
 
+// The fold of text whose code page is not known (and of blob bytes, which have none): every byte above 127
+// is dropped.
+const AsciiFold& asciiOnly();
+
 class Converter {
 public:
     // The conversion for a table's code page (header 0x6A; 437 for 3.x tables) and sort-order name. Code page 0
     // is HP Roman-8 when the sort order is BLROM800. Any other page, the double-byte 936 included, keeps ASCII
-    // bytes and drops every byte above 127: we cannot say what they mean in Windows-1252.
+    // bytes and drops every byte above 127: we cannot say what they mean.
     static Converter forTable(std::uint16_t codePage, std::string_view sortOrderName);
 
     // The text in Windows-1252.
     std::string toWindows1252(std::string_view text) const;
     // The same, appended to `out`.
     void appendWindows1252(std::string& out, std::string_view text) const;
+    // The text as UTF-8; a byte of a page we do not know, or that its page leaves undefined, is U+FFFD.
+    std::string toUtf8(std::string_view text) const;
+    // The page's fold to ASCII, a lookup for each byte above 127.
+    const AsciiFold& ascii() const { return m_page != nullptr ? m_page->ascii : asciiOnly(); }
     // False when bytes above 127 are dropped because the page is not one we know.
     bool known() const { return m_page != nullptr; }
 
 private:
     const SingleBytePage* m_page = nullptr;
 };
-
-// Windows-1252 text as UTF-8 (the five bytes Windows-1252 leaves undefined become U+0081 ... U+009D, as
-// Windows maps them).
-std::string windows1252ToUtf8(std::string_view text);
 
 } // namespace kv::codepage

@@ -46,6 +46,13 @@ std::string tableNameOfQuery(const std::string& text)
     return std::string(words[3]);
 }
 
+// An A field's characters: up to the first NUL.
+std::string_view alphaCharacters(std::span<const std::uint8_t> bytes)
+{
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t { 0 });
+    return { reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(end - bytes.begin()) };
+}
+
 } // namespace
 
 // TDatabase
@@ -293,14 +300,9 @@ void TField::AppendAsString(std::string& out) const
     const std::span<const std::uint8_t> bytes = table.fieldBytes(m_index);
 
     switch (DataType()) {
-    case ftString: {
-        // The characters up to the first NUL.
-        const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t { 0 });
-        m_query->m_converter.appendWindows1252(out,
-            std::string_view(
-                reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(end - bytes.begin())));
+    case ftString:
+        m_query->m_converter.appendWindows1252(out, alphaCharacters(bytes));
         return;
-    }
     case ftSmallint:
         if (const auto value = paradox::decodeShort(bytes))
             valuetext::appendIntegerText(out, *value);
@@ -350,6 +352,29 @@ void TField::AppendAsString(std::string& out) const
     }
     assertionFailed(__FILE__, __LINE__,
         "the field type code " + std::to_string(static_cast<int>(info.code)) + " is not one the data layer knows");
+}
+
+void TField::ReadStoredText(const std::function<void(std::string_view)>& piece) const
+{
+    const TFieldType type = DataType();
+    if ((type != ftString && type != ftMemo) || m_query->m_eof) {
+        ReadAsString(piece);
+        return;
+    }
+    const paradox::Table& table = *m_query->m_table;
+    if (type == ftMemo) {
+        table.readBlob(m_index, piece);
+        return;
+    }
+    if (const std::string_view text = alphaCharacters(table.fieldBytes(m_index)); !text.empty())
+        piece(text);
+}
+
+std::string TField::StoredText() const
+{
+    std::string text;
+    ReadStoredText([&text](std::string_view piece) { text += piece; });
+    return text;
 }
 
 void TField::ReadAsString(const std::function<void(std::string_view)>& piece) const

@@ -44,6 +44,11 @@ public:
     // The same text given to `piece` in order, in pieces of at most 64 KB (none when it is empty), so that a
     // large blob value is never held whole.
     void ReadAsString(const std::function<void(std::string_view)>& piece) const;
+    // The value's text before any conversion, in pieces as ReadAsString gives them: ftString and ftMemo in
+    // the table's code page (TQuery::CodePage()), every other type as ReadAsString gives it.
+    void ReadStoredText(const std::function<void(std::string_view)>& piece) const;
+    // The same, whole.
+    std::string StoredText() const;
     // Whether the stored value is blank (ftBytes: all bytes zero, though AsString still gives them).
     bool IsNull() const;
 
@@ -124,6 +129,8 @@ public:
     TField& Fields(int index);
     // The table file that the query opened ("appres.db" as found in the folder).
     const std::string& TableFileName() const;
+    // The open table's code page, which its text values and field names are in.
+    const codepage::Converter& CodePage() const { return m_converter; }
     // The open table, for tools that show what the reader sees (the dump command). Null when closed.
     const paradox::Table* table() const { return m_table.get(); }
 

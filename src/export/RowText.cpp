@@ -8,14 +8,17 @@ namespace kv {
 
 namespace {
 
-// What the text cleaning does with each byte: drop it, keep it, or count it as a blank. Blanks are the
+// What the text cleaning does with each byte: drop it, keep it, count it as a blank, or put its ASCII
+// replacement in its place (every byte above 127; the replacement is cleaned in turn). Blanks are the
 // blank itself, the comma (made a blank), and line feed and carriage return (which the row replacements
 // make blanks); runs of them collapse to one and they are trimmed at both ends of the value. Dropped: every
-// byte outside 32..127 but line feed and carriage return, the quote marks ' and ", and the brackets.
-enum ByteClass : std::uint8_t { kDrop, kKeep, kBlank };
+// byte below 32 but line feed and carriage return, the quote marks ' and ", and the brackets.
+enum ByteClass : std::uint8_t { kDrop, kKeep, kBlank, kFold };
 
 constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
     std::array<std::uint8_t, 256> classes {};
+    for (int byte = 128; byte <= 255; ++byte)
+        classes[static_cast<std::size_t>(byte)] = kFold;
     for (int byte = 33; byte <= 127; ++byte)
         classes[static_cast<std::size_t>(byte)] = kKeep;
     for (const char c : { '\'', '"', '[', ']' })
@@ -60,9 +63,9 @@ void appendNull(std::string& row)
 
 // Text types: cleaned, quoted, null when nothing is left. No quote mark survives the cleaning, so none
 // needs doubling.
-void appendText(std::string& row, std::string_view text)
+void appendText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii)
 {
-    TextCleaning cleaning;
+    TextCleaning cleaning(ascii);
     cleaning.feed(row, text);
     cleaning.finish(row);
 }
@@ -181,22 +184,45 @@ void appendHex(std::string& row, std::string_view bytes)
 
 } // namespace
 
+inline void TextCleaning::put(char*& out, char c)
+{
+    const std::uint8_t byteClass = kTextByteClass[static_cast<unsigned char>(c)];
+    if (byteClass == kKeep) {
+        if (!m_started) {
+            *out++ = '\'';
+            m_started = true;
+        } else if (m_blankPending) {
+            *out++ = ' ';
+        }
+        m_blankPending = false;
+        *out++ = c;
+    } else if (byteClass == kBlank) {
+        m_blankPending = m_started; // leading blanks are trimmed, a trailing one is never written
+    }
+}
+
 void TextCleaning::feed(std::string& row, std::string_view piece)
 {
-    // At most the piece and the opening quote are written: room is made once, the bytes written through
-    // a pointer.
+    // At most each byte's longest replacement and one more (the opening quote, or a blank that an earlier
+    // piece left pending) are written: room is made once, the bytes written through a pointer.
+    const std::size_t growth = m_ascii == &codepage::asciiOnly() ? 1 : codepage::kLongestFold;
     const std::size_t start = row.size();
-    row.resize(start + piece.size() + 1);
+    row.resize(start + piece.size() * growth + 1);
     char* out = row.data() + start;
     const char* in = piece.data();
     const char* const end = in + piece.size();
     const auto classOf = [](char c) { return kTextByteClass[static_cast<unsigned char>(c)]; };
     while (in != end) {
-        // Blanks and dropped bytes up to the next byte kept: leading blanks are trimmed, and a trailing one
-        // is never written.
+        // Blanks, dropped bytes and bytes above 127 up to the next byte kept: leading blanks are trimmed,
+        // and a trailing one is never written; a byte above 127 is its replacement, cleaned as it is.
         for (; in != end && classOf(*in) != kKeep; ++in) {
-            if (classOf(*in) == kBlank)
+            const std::uint8_t byteClass = classOf(*in);
+            if (byteClass == kBlank) {
                 m_blankPending = m_started;
+            } else if (byteClass == kFold) {
+                for (const char replacement : (*m_ascii)[static_cast<unsigned char>(*in) - 128])
+                    put(out, replacement);
+            }
         }
         if (in == end)
             break;
@@ -257,12 +283,12 @@ std::string rewrittenDate(std::string_view text)
     return std::string(validDatePart(text));
 }
 
-void appendValue(std::string& row, TFieldType type, std::string_view text)
+void appendValue(std::string& row, TFieldType type, std::string_view text, const codepage::AsciiFold& ascii)
 {
     const auto index = static_cast<std::size_t>(type);
     const Treatment treatment = index < kTreatments.size() ? kTreatments[index] : Treatment::None;
     if (treatment == Treatment::Text) {
-        appendText(row, text);
+        appendText(row, text, ascii);
         return;
     }
     if (treatment == Treatment::Bytes) {
@@ -307,7 +333,8 @@ void renderRowText(std::span<const FieldText> fields, std::string& row)
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i != 0)
             row.push_back(',');
-        appendValue(row, fields[i].type, fields[i].text);
+        const FieldText& field = fields[i];
+        appendValue(row, field.type, field.text, field.ascii != nullptr ? *field.ascii : codepage::asciiOnly());
     }
 }
 

@@ -3,9 +3,11 @@
 // blanks, with no line break in it, so that SQLFileCreate can frame it as "(" RowText ")" on one line.
 //
 // How a value is written depends only on its field type, through the constant sets below:
-//   - TextFieldTypes (quoted): bytes outside 32..127 (line feed and carriage return excepted) dropped,
-//     "," made a blank, the quote marks ' and " and the brackets [ ] removed, bytes below 33 trimmed at
-//     both ends;
+//   - TextFieldTypes (quoted): each byte above 127 its ASCII replacement from the value's code page (an
+//     accented letter its base letter; ftBlob and ftFmtMemo, which have no code page, and text of a page we
+//     do not know, lose every such byte), other bytes outside 32..127 (line feed and carriage return
+//     excepted) dropped, "," made a blank, the quote marks ' and " and the brackets [ ] removed, bytes below 33 trimmed
+//     at both ends;
 //   - DateFieldTypes (quoted): the data layer's "yyyy-mm-dd[ hh:nn:ss]" read back and written as
 //     "yyyy-mm-dd" (the time of day is dropped);
 //   - ftTime (quoted): the data layer's "hh:nn:ss", a literal the server reads as a time of day;
@@ -18,6 +20,7 @@
 //
 // Only the boolean field becomes 1 or 0: a text such as "Trueman" or "FALSE alarm" is written as it is.
 
+#include "data/CodePage.h"
 #include "data/FieldType.h"
 
 #include <cstdint>
@@ -72,17 +75,21 @@ std::string StrippedOfNonAscii(std::string_view text);
 // a date or time that does not exist.
 std::string rewrittenDate(std::string_view text);
 
-// One value as the data layer gives it.
+// One value as the data layer gives it. Text is in the code page whose fold `ascii` is (null: every byte
+// above 127 is dropped).
 struct FieldText {
     TFieldType type;
     std::string_view text;
+    const codepage::AsciiFold* ascii = nullptr;
 };
 
 // Appends one value to `row` as it stands in RowText, the row replacements included (they cannot reach
-// across values: every value that may hold a blank or a line break stands between quotes).
+// across values: every value that may hold a blank or a line break stands between quotes). A text value's
+// bytes above 127 become their replacements in `ascii`.
 // Throws EConvertError for a date that cannot be read, a boolean text other than "True"/"False", or a type
 // the export cannot write (ftUnknown, ftCursor, ftADT, ftArray, ftReference, ftDataSet).
-void appendValue(std::string& row, TFieldType type, std::string_view text);
+void appendValue(
+    std::string& row, TFieldType type, std::string_view text, const codepage::AsciiFold& ascii = codepage::asciiOnly());
 
 // Puts the RowText of `fields` into `row` (its earlier content is dropped, its capacity kept).
 // Throws what appendValue throws.
@@ -94,10 +101,18 @@ void renderRowText(std::span<const FieldText> fields, std::string& row);
 // no byte was kept.
 class TextCleaning {
 public:
+    // Bytes above 127 become their replacements in `ascii` (which must outlive the cleaning).
+    explicit TextCleaning(const codepage::AsciiFold& ascii = codepage::asciiOnly())
+        : m_ascii(&ascii)
+    {
+    }
     void feed(std::string& row, std::string_view piece);
     void finish(std::string& row);
 
 private:
+    void put(char*& out, char c);
+
+    const codepage::AsciiFold* m_ascii;
     bool m_started = false;
     bool m_blankPending = false;
 };
@@ -115,7 +130,8 @@ private:
 
 // The rendering of one open query's records, planned when it is built: each field's treatment drawn
 // from its type once, values appended to the row without a text built for each, blob values read in
-// pieces. The same RowText as renderRowText over the values' AsString texts.
+// pieces. The same RowText as renderRowText over the values' AsString texts, but for ftString and ftMemo,
+// whose text is folded to ASCII from the characters of the table's code page.
 class RowRenderer {
 public:
     // Once the row grows beyond this, it is handed to the spill and emptied, so that a record of large
@@ -131,11 +147,12 @@ public:
     void render(std::string& row, const Spill& spill = {});
 
 private:
-    enum class Step : std::uint8_t { Number, TextBlob, BinaryBlob, String, Other };
+    enum class Step : std::uint8_t { Number, Text, BinaryBlob, Other };
     struct Field {
         TField* field;
         TFieldType type;
         Step step;
+        const codepage::AsciiFold* ascii; // Text: the fold of its bytes above 127
     };
     void appendField(const Field& field, std::string& row, const Spill& spill);
 

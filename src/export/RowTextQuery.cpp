@@ -18,13 +18,19 @@ RowRenderer::RowRenderer(TQuery& query)
         TField& field = query.Fields(i);
         const TFieldType type = field.DataType();
         Step step = Step::Other;
-        if (NumberFieldTypes.contains(type))
+        // Text of the table's code page is folded from its characters as stored: converting it to
+        // Windows-1252 first would lose the letters that page lacks (a Polish ą of a cp852 table). Blobs and
+        // formatted memos have no code page: their bytes above 127 are dropped.
+        const codepage::AsciiFold* ascii = &codepage::asciiOnly();
+        if (NumberFieldTypes.contains(type)) {
             step = Step::Number; // digits, ".", "-" and "E" only: nothing for the cleaning or the replacements
-        else if (type == ftString)
-            step = Step::String;
-        else if (isBlobType(type))
-            step = TextFieldTypes.contains(type) ? Step::TextBlob : Step::BinaryBlob;
-        m_plan.push_back({ &field, type, step });
+        } else if (type == ftString || type == ftMemo) {
+            step = Step::Text;
+            ascii = &query.CodePage().ascii();
+        } else if (isBlobType(type)) {
+            step = TextFieldTypes.contains(type) ? Step::Text : Step::BinaryBlob;
+        }
+        m_plan.push_back({ &field, type, step, ascii });
     }
 }
 
@@ -61,9 +67,9 @@ void RowRenderer::appendField(const Field& field, std::string& row, const Spill&
             row.append("null");
         return;
     }
-    case Step::TextBlob: {
-        TextCleaning cleaning;
-        field.field->ReadAsString([&](std::string_view piece) {
+    case Step::Text: {
+        TextCleaning cleaning(*field.ascii);
+        field.field->ReadStoredText([&](std::string_view piece) {
             cleaning.feed(row, piece);
             spillIfLarge();
         });
@@ -79,7 +85,6 @@ void RowRenderer::appendField(const Field& field, std::string& row, const Spill&
         literal.finish(row);
         return;
     }
-    case Step::String:
     case Step::Other:
         m_text.clear();
         field.field->AppendAsString(m_text);

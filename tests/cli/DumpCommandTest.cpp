@@ -3,6 +3,8 @@
 #include "cli/DumpCommand.h"
 
 #include "base/Exceptions.h"
+#include "platform/Platform.h"
+#include "support/TableWriter.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,25 @@ TEST(Dump, TextAsUtf8AndBinaryValuesAsHex)
     // A graphic without its 8-byte prefix; a blank BCD as "".
     EXPECT_NE(dump(kLeonhad / "fields/graphic240.db").find("\"Graph\":\"0x424D6E4E0000"), std::string::npos);
     EXPECT_NE(dump(kLeonhad / "fields/bcd.db").find("{\"A\":\"0\",\"B\":\"\",\"C\":\"0.9999\"}"), std::string::npos);
+}
+
+TEST(Dump, NamesAndTextAreTheCharactersOfTheTablesCodePage)
+{
+    // A cp437 name "Café" and a cp852 "ą", which Windows-1252 cannot hold; text is shown as read, not folded.
+    kv::test::TableSpec spec;
+    spec.codePage = 437;
+    spec.sortOrderName = "ascii";
+    spec.fields = { { "Caf\x82", 'A', 10 } };
+    const kv::test::TempFolder folder;
+    const std::string path = kv::platform::joinPath(folder.path(), "cafe.db");
+    kv::test::saveTable(kv::test::writeTable(spec, { { kv::test::Value::text("\x82t\x82") } }), path);
+    EXPECT_NE(dump(path).find("\n{\"Caf\xC3\xA9\":\"\xC3\xA9t\xC3\xA9\"}\n"), std::string::npos) << dump(path);
+
+    spec.codePage = 852;
+    spec.sortOrderName = "intl";
+    spec.fields = { { "Miasto", 'A', 10 } };
+    kv::test::saveTable(kv::test::writeTable(spec, { { kv::test::Value::text("\x9D\xA2\x64\xAB") } }), path);
+    EXPECT_NE(dump(path).find("\n{\"Miasto\":\"\xC5\x81\xC3\xB3\x64\xC5\xBA\"}\n"), std::string::npos) << dump(path);
 }
 
 TEST(Dump, RefusesATableWhoseNameTheQueryCannotCarry)

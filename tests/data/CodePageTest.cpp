@@ -39,9 +39,13 @@ TEST(CodePage, ConvertsToWindows1252AndDropsWhatItCannotHold)
     EXPECT_FALSE(Converter::forTable(936, "china").known());
 }
 
-TEST(CodePage, Windows1252AsUtf8)
+TEST(CodePage, TextAsUtf8)
 {
-    EXPECT_EQ(kv::codepage::windows1252ToUtf8("a\xE9\x80\x81\x9F"), "a\xC3\xA9\xE2\x82\xAC\xC2\x81\xC5\xB8");
+    // Windows-1252's undefined bytes are the C1 controls of their number, as Windows maps them.
+    EXPECT_EQ(
+        Converter::forTable(1252, "ANSIINTL").toUtf8("a\xE9\x80\x81\x9F"), "a\xC3\xA9\xE2\x82\xAC\xC2\x81\xC5\xB8");
+    EXPECT_EQ(Converter::forTable(852, "intl").toUtf8("\xA5"), "\xC4\x85"); // ą, which Windows-1252 lacks
+    EXPECT_EQ(Converter::forTable(936, "china").toUtf8("x\xC4"), "x\xEF\xBF\xBD"); // not known: U+FFFD
 }
 
 TEST(FieldTypes, NamesAndTheTypeOfEachParadoxCode)

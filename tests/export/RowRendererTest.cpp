@@ -33,10 +33,11 @@ std::vector<std::string_view> randomPieces(std::string_view text, std::mt19937& 
 TEST(RowPieces, CleaningAndHexGiveTheSameBytesInPiecesAsWhole)
 {
     // Texts of the bytes the cleaning treats apart (blanks, commas, line breaks, quotes, brackets, control
-    // and high bytes, tabs) among letters and the words True and False, with runs of blanks that cross
+    // and high bytes, folded or not, tabs) among letters and the words True and False, with runs of blanks that cross
     // the edges between pieces.
     const std::vector<std::string> atoms { " ", "   ", ",", "\r\n", "\n", "\r", "'", "\"", "[", "]", "\t", "\x01",
-        "\xE9", "\x7F", "a", "Zq", "True", "FALSE", "false", "O'Brien, Pat", std::string(40, ' ') };
+        "\xE9", "\x85", "\xA0", "\xC6", "\x7F", "a", "Zq", "True", "FALSE", "false", "O'Brien, Pat",
+        std::string(40, ' ') };
     std::mt19937 random(1218);
     std::uniform_int_distribution<std::size_t> pick(0, atoms.size() - 1);
     for (int round = 0; round < 3000; ++round) {
@@ -54,6 +55,17 @@ TEST(RowPieces, CleaningAndHexGiveTheSameBytesInPiecesAsWhole)
         cleaning.finish(pieced);
         ASSERT_EQ(pieced, whole) << "text \"" << text << "\"";
 
+        // Folded to ASCII: é e, the ellipsis "...", the no-break space a blank, Æ AE.
+        const codepage::AsciiFold& western = codepage::Converter::forTable(1252, "ANSIINTL").ascii();
+        whole.clear();
+        appendValue(whole, ftMemo, text, western);
+        pieced.clear();
+        TextCleaning folding(western);
+        for (const std::string_view piece : randomPieces(text, random, 1 + round % 9))
+            folding.feed(pieced, piece);
+        folding.finish(pieced);
+        ASSERT_EQ(pieced, whole) << "text \"" << text << "\"";
+
         whole.clear();
         appendValue(whole, ftGraphic, text);
         pieced.clear();
@@ -67,7 +79,8 @@ TEST(RowPieces, CleaningAndHexGiveTheSameBytesInPiecesAsWhole)
 
 #ifdef KV_FIXTURES_DIR
 // Every table of every export set of the fixtures: each value's AppendAsString and ReadAsString give its
-// AsString, and each record's RowText is the same by both ways, or both fail with the same message.
+// AsString, and each record's RowText is the same by both ways (text of ftString and ftMemo as stored,
+// with its page's fold), or both fail with the same message.
 TEST(RowRenderer, GivesTheRowTextOfTheFieldsAsStringOnEveryFixtureTable)
 {
     const fs::path exports = fs::path(KV_FIXTURES_DIR) / "exports";
@@ -94,6 +107,7 @@ TEST(RowRenderer, GivesTheRowTextOfTheFieldsAsStringOnEveryFixtureTable)
             std::string row;
             for (; !query.Eof(); query.Next(), ++records) {
                 std::vector<std::string> texts;
+                std::vector<std::string> stored; // of ftString and ftMemo, folded from the table's code page
                 std::vector<FieldText> fields;
                 std::string plainRow;
                 std::string plainError;
@@ -107,9 +121,16 @@ TEST(RowRenderer, GivesTheRowTextOfTheFieldsAsStringOnEveryFixtureTable)
                         std::string pieces;
                         field.ReadAsString([&pieces](std::string_view piece) { pieces += piece; });
                         ASSERT_EQ(pieces, texts.back()) << set.path() << " " << name << " field " << i;
+                        stored.push_back(field.StoredText());
                     }
-                    for (int i = 0; i < query.FieldCount(); ++i)
-                        fields.push_back({ query.Fields(i).DataType(), texts[static_cast<std::size_t>(i)] });
+                    for (int i = 0; i < query.FieldCount(); ++i) {
+                        const auto at = static_cast<std::size_t>(i);
+                        const TFieldType type = query.Fields(i).DataType();
+                        if (type == ftString || type == ftMemo)
+                            fields.push_back({ type, stored[at], &query.CodePage().ascii() });
+                        else
+                            fields.push_back({ type, texts[at] });
+                    }
                     renderRowText(fields, plainRow);
                 } catch (const std::exception& e) {
                     plainError = e.what();
