@@ -172,6 +172,7 @@ void TQuery::Open()
     m_converter = codepage::Converter::forTable(info.codePage, info.sortOrderName);
     m_fileName = found[0];
     m_table = std::move(table);
+    m_fieldInfos = &m_table->fields();
     m_fields.clear();
     for (std::size_t i = 0; i < m_types.size(); ++i)
         m_fields.emplace_back(*this, i);
@@ -189,6 +190,8 @@ void TQuery::Close()
     if (!Active())
         return;
     m_table.reset();
+    m_fieldInfos = nullptr;
+    m_record = {};
     m_fields.clear();
     m_types.clear();
     m_eof = true;
@@ -206,14 +209,27 @@ void TQuery::First()
 {
     if (!Active())
         return;
+    m_record = {};
     m_table->rewind();
     m_eof = !m_table->next();
+    holdRecord();
 }
 
 void TQuery::Next()
 {
-    if (Active() && !m_eof)
+    if (Active() && !m_eof) {
+        m_record = {};
         m_eof = !m_table->next();
+        holdRecord();
+    }
+}
+
+void TQuery::holdRecord()
+{
+    if (m_eof)
+        return;
+    m_record = m_table->recordBytes();
+    m_recordNumber = m_table->recordNumber();
 }
 
 std::uint64_t TQuery::RecNo() const
@@ -292,12 +308,15 @@ std::string TField::AsString() const
 
 void TField::AppendAsString(std::string& out) const
 {
-    const paradox::Table& table = *m_query->m_table;
-    const paradox::FieldInfo& info = table.fields()[m_index];
-    KV_ASSERT(!m_query->m_eof,
-        m_query->m_fileName + ": field '" + info.name + "' has no value: the query is past its last record");
-    const valuetext::ValueContext where { m_query->m_fileName, table.recordNumber(), info.name };
-    const std::span<const std::uint8_t> bytes = table.fieldBytes(m_index);
+    const TQuery& query = *m_query;
+    const paradox::FieldInfo& info = (*query.m_fieldInfos)[m_index];
+    KV_ASSERT(
+        !query.m_eof, query.m_fileName + ": field '" + info.name + "' has no value: the query is past its last record");
+    const bool held = !query.m_record.empty();
+    const valuetext::ValueContext where { query.m_fileName, held ? query.m_recordNumber : query.m_table->recordNumber(),
+        info.name };
+    const std::span<const std::uint8_t> bytes
+        = held ? query.m_record.subspan(info.offset, info.width) : query.m_table->fieldBytes(m_index);
 
     switch (DataType()) {
     case ftString:

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,8 @@ namespace kv {
 
 namespace paradox {
 class Table;
-}
+struct FieldInfo;
+} // namespace paradox
 
 class TQuery;
 
@@ -145,6 +147,12 @@ private:
     codepage::Converter m_converter;
     bool m_eof = true;
     bool m_empty = true;
+    // Taken from the table after each move, so that a value costs no call on the table: the current
+    // record's bytes (empty after a move that failed: the table is asked then) and number, and the fields.
+    void holdRecord();
+    std::span<const std::uint8_t> m_record;
+    std::uint64_t m_recordNumber = 0;
+    const std::vector<paradox::FieldInfo>* m_fieldInfos = nullptr;
 };
 
 } // namespace kv

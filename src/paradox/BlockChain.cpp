@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "paradox/Bytes.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kv::paradox {
@@ -30,10 +31,9 @@ std::string BlockChain::place(std::uint16_t block) const
     return "block " + num(block) + " (offset " + hex(offsetOf(block)) + ")";
 }
 
-BlockHead BlockChain::readHead(std::uint16_t block, std::uint16_t from, std::vector<bool>& visited) const
+std::uint64_t BlockChain::checkedOffset(std::uint16_t block, std::uint16_t from, std::vector<bool>& visited) const
 {
     const std::uint64_t fileSize = m_db.size();
-    const std::uint64_t blockSize = m_info.blockSize;
     if (block > m_info.fileBlocks) {
         if (from == 0)
             throw EDatabaseError(DataPlace { m_name, 0, {} },
@@ -50,9 +50,13 @@ BlockHead BlockChain::readHead(std::uint16_t block, std::uint16_t from, std::vec
     if (offset + kBlockHeaderSize > fileSize)
         throw EDatabaseError(DataPlace { m_name, 0, {} },
             place(block) + " is cut short: the file ends at " + hex(fileSize) + ", before the block's header");
-    std::array<std::uint8_t, kBlockHeaderSize> head {};
-    if (!m_db.readAt(offset, head.data(), head.size()))
-        throw EDatabaseError(DataPlace { m_name, 0, {} }, place(block) + " cannot be read");
+    return offset;
+}
+
+BlockHead BlockChain::checkedHead(std::uint16_t block, std::uint64_t offset, const std::uint8_t* head) const
+{
+    const std::uint64_t fileSize = m_db.size();
+    const std::uint64_t blockSize = m_info.blockSize;
     const auto lastRecord = static_cast<std::int16_t>(u16At(&head[kBlockLastRecord]));
     const std::int64_t used = static_cast<std::int64_t>(lastRecord) + m_info.recordSize;
     if (used < 0 || used % m_info.recordSize != 0 || kBlockHeaderSize + static_cast<std::uint64_t>(used) > blockSize)
@@ -68,11 +72,24 @@ BlockHead BlockChain::readHead(std::uint16_t block, std::uint16_t from, std::vec
     return { offset, u16At(&head[kBlockNext]), static_cast<std::size_t>(used) / m_info.recordSize };
 }
 
-void BlockChain::readRecords(std::uint16_t block, const BlockHead& head, std::vector<std::uint8_t>& records) const
+BlockHead BlockChain::readHead(std::uint16_t block, std::uint16_t from, std::vector<bool>& visited) const
 {
-    records.resize(head.records * static_cast<std::size_t>(m_info.recordSize));
-    if (!records.empty() && !m_db.readAt(head.offset + kBlockHeaderSize, records.data(), records.size()))
+    const std::uint64_t offset = checkedOffset(block, from, visited);
+    std::array<std::uint8_t, kBlockHeaderSize> head {};
+    if (!m_db.readAt(offset, head.data(), head.size()))
         throw EDatabaseError(DataPlace { m_name, 0, {} }, place(block) + " cannot be read");
+    return checkedHead(block, offset, head.data());
+}
+
+BlockHead BlockChain::readBlock(
+    std::uint16_t block, std::uint16_t from, std::vector<bool>& visited, std::vector<std::uint8_t>& bytes) const
+{
+    const std::uint64_t offset = checkedOffset(block, from, visited);
+    // The whole block in one read, or as much of it as the file holds (the last block may end early).
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(m_info.blockSize, m_db.size() - offset)));
+    if (!m_db.readAt(offset, bytes.data(), bytes.size()))
+        throw EDatabaseError(DataPlace { m_name, 0, {} }, place(block) + " cannot be read");
+    return checkedHead(block, offset, bytes.data());
 }
 
 void BlockChain::check(std::uint16_t first) const

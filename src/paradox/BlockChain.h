@@ -32,13 +32,19 @@ public:
     // Reads and checks the header of `block`, reached from block `from` (0: from the table's header).
     // `visited` (one flag per block, index 0 unused) catches a chain that loops. Throws EDatabaseError.
     BlockHead readHead(std::uint16_t block, std::uint16_t from, std::vector<bool>& visited) const;
-    // Reads the records of a block whose head was read. Throws EDatabaseError.
-    void readRecords(std::uint16_t block, const BlockHead& head, std::vector<std::uint8_t>& records) const;
+    // Reads and checks the whole of `block` in one read, as readHead does its header: `bytes` then holds the
+    // block's header and its records (from kBlockHeaderSize on). Throws EDatabaseError.
+    BlockHead readBlock(
+        std::uint16_t block, std::uint16_t from, std::vector<bool>& visited, std::vector<std::uint8_t>& bytes) const;
     // Walks the chain's block headers from `first` (six bytes a block), so that a damaged chain or a record
     // count that disagrees with the header is reported before any record is handed out.
     void check(std::uint16_t first) const;
 
 private:
+    // The offset of `block` once the link to it and the file's size allow its header to be read.
+    std::uint64_t checkedOffset(std::uint16_t block, std::uint16_t from, std::vector<bool>& visited) const;
+    // The head of the block at `offset`, its six bytes at `head`, once its record count fits.
+    BlockHead checkedHead(std::uint16_t block, std::uint64_t offset, const std::uint8_t* head) const;
     std::uint64_t offsetOf(std::uint16_t block) const;
     std::string place(std::uint16_t block) const;
 

@@ -64,8 +64,7 @@ public:
             m_previousBlock = 0;
         }
         while (m_nextBlock != 0) {
-            const BlockHead head = m_chain.readHead(m_nextBlock, m_previousBlock, m_visited);
-            m_chain.readRecords(m_nextBlock, head, m_block);
+            const BlockHead head = m_chain.readBlock(m_nextBlock, m_previousBlock, m_visited, m_block);
             m_previousBlock = m_nextBlock;
             m_nextBlock = head.next;
             m_blockRecords = head.records;
@@ -86,8 +85,15 @@ public:
     {
         KV_ASSERT(onRecord(), "fieldBytes() called without a current record");
         const FieldInfo& field = this->field(index);
-        const std::size_t start = m_indexInBlock * m_header.info.recordSize + field.offset;
+        const std::size_t start = kBlockHeaderSize + m_indexInBlock * m_header.info.recordSize + field.offset;
         return { m_block.data() + start, field.width };
+    }
+
+    std::span<const std::uint8_t> recordBytes() const override
+    {
+        KV_ASSERT(onRecord(), "recordBytes() called without a current record");
+        const std::size_t start = kBlockHeaderSize + m_indexInBlock * m_header.info.recordSize;
+        return { m_block.data() + start, m_header.info.recordSize };
     }
 
     void readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const override;

@@ -143,6 +143,8 @@ public:
 
     // The bytes of field `index` in the current record.
     virtual std::span<const std::uint8_t> fieldBytes(std::size_t index) const = 0;
+    // The bytes of the current record: each field's bytes lie at its offset, its width long.
+    virtual std::span<const std::uint8_t> recordBytes() const = 0;
 
     // The value of blob field `index` (M, B, F, O, G) in the current record: empty when blank; for graphic
     // fields without the 8-byte prefix. Throws EDatabaseError naming the record and field when the
