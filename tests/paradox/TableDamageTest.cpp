@@ -1,0 +1,213 @@
+// What the reader says of damaged tables our test writer builds: each damage its own message, naming the
+// file and the place. Each test says which case it builds.
+
+#include "base/Exceptions.h"
+#include "paradox/Table.h"
+#include "support/TableWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kv::test;
+using kv::paradox::Table;
+// What the reader says about each damage of the writer's, on a table of two blocks whose first record's
+// memo is in a type-3 slot (blob damages) or on a plain table (the others).
+TEST(TableReader, EachDamageHasItsMessage)
+{
+    struct Case {
+        Damage damage;
+        bool atOpen;
+        std::string message;
+    };
+    // Layout: header 0x800, blocks of 1 KB; block 1 at 0x800, block 2 at 0xC00; records of 60 bytes,
+    // 3 a block, 5 records; the first memo at offset 0x1000 in slot 63.
+    const std::string blob = " (blob at offset 0x1000 index 63, length 100 in appres.mb)";
+    const Case cases[] = {
+        { Damage::HeaderCut, true, "appres.db: the file is 2047 bytes long, shorter than its 2048-byte header" },
+        { Damage::TooShortForHeader, true,
+            "appres.db: the file is 40 bytes long, too short for a Paradox table header" },
+        { Damage::NotParadox, true,
+            "appres.db: not a Paradox table (file type 0x20, version 0x20, block size 103 KB, header size 29281)" },
+        { Damage::IndexFile, true, "appres.db: the file is a primary index (.PX) of a Paradox table, not a table" },
+        { Damage::PasswordProtected, true,
+            "appres.db: the table is password-protected; remove its password in Paradox and copy it again" },
+        { Damage::UnknownFieldType, true,
+            "appres.db: field 1 has the type code 0x2A, which is not a Paradox field type" },
+        { Damage::ImpossibleFieldSize, true, "appres.db: field 1 (type A) has the impossible size 0" },
+        { Damage::RecordSizeMismatch, true,
+            "appres.db: the header's record size is 61 bytes, but its fields add up to 60" },
+        { Damage::FirstBlockPastEnd, true, "appres.db: the header's first block is 3, but the file has 2 blocks" },
+        { Damage::LinkPastEnd, true,
+            "appres.db: block 1 (offset 0x800) links to block 4000, but the file has 2 blocks" },
+        { Damage::ChainLoop, true,
+            "appres.db: block 2 (offset 0xC00) links back to block 1, which the chain has already passed (a loop)" },
+        { Damage::ImpossibleRecordCount, true,
+            "appres.db: block 1 (offset 0x800) gives an impossible record count (last record at 1024 for records "
+            "of 60 bytes in a block of 1024)" },
+        { Damage::BlockCut, true,
+            "appres.db: block 2 (offset 0xC00) is cut short: its 2 records need 126 bytes, but the file ends 125 "
+            "bytes into it" },
+        { Damage::CountMismatch, true, "appres.db: the block chain holds 5 records, but the header says 6" },
+        { Damage::MbMissing, false,
+            "appres.db: record 1, field Memo: the value is stored in appres.mb, which is missing" },
+        { Damage::MbCut, false, "appres.db: record 1, field Memo: appres.mb is too short (4096 bytes)" + blob },
+        { Damage::BlobLengthMismatch, false,
+            "appres.db: record 1, field Memo: its slot holds 101 bytes, not 100" + blob },
+        { Damage::SlotIndexBeyond63, false,
+            "appres.db: record 1, field Memo: the slot index 70 is beyond 63 (blob at offset 0x1000 index 70, length "
+            "100 in appres.mb)" },
+        { Damage::SlotDeleted, false,
+            "appres.db: record 1, field Memo: its slot is empty (the value was deleted)" + blob },
+        { Damage::BlobOffsetPastMb, false,
+            "appres.db: record 1, field Memo: appres.mb is too short (8192 bytes) (blob at offset 0x12000 index 63, "
+            "length 100 in appres.mb)" },
+    };
+    TableSpec spec;
+    spec.fields = { { "Room", 'A', 30 }, { "Memo", 'M', 30 } };
+    spec.blockSizeKb = 1;
+    spec.recordsPerBlock = 3;
+    spec.fileVersionId = 9;
+    std::vector<std::vector<Value>> records;
+    for (int i = 0; i < 5; ++i)
+        records.push_back({ Value::text("Room " + std::to_string(i)), Value::blob(std::string(100, 'm')) });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WrittenTable written = writeTable(spec, records);
+        ASSERT_EQ(written.headerSize, 0x800);
+        damage(written, c.damage);
+        std::string message;
+        bool atOpen = true;
+        try {
+            const auto table = openWritten(written, "appres.db");
+            atOpen = false;
+            while (table->next())
+                table->blobValue(1);
+        } catch (const kv::EDatabaseError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(atOpen, c.atOpen);
+    }
+}
+
+// A field name is written into the script as a column; a header whose names Paradox could not have made
+// is refused at open, naming the file and the field's number.
+TEST(TableReader, HostileAndDamagedFieldNamesAreRefused)
+{
+    struct Case {
+        std::vector<std::string> names;
+        std::string message; // empty: the names are fine
+    };
+    const Case cases[] = {
+        { { "Room", "x\r\nGO\r\nDROP TABLE AppRes" },
+            "appres.db: the name of field 2 holds the control character 0xD, which no field name may hold" },
+        { { "a\nb" }, "appres.db: the name of field 1 holds the control character 0xA, which no field name may hold" },
+        { { "Room", "Tab\there" },
+            "appres.db: the name of field 2 holds the control character 0x9, which no field name may hold" },
+        { { "Del\x7F" },
+            "appres.db: the name of field 1 holds the control character 0x7F, which no field name may hold" },
+        { { "Room", "" }, "appres.db: field 2 has no name" },
+        { { "Room", "Rate", "ROOM" }, "appres.db: fields 1 and 3 have the same name, \"ROOM\", in some letter case" },
+        { { "Rate", "Rate" }, "appres.db: fields 1 and 2 have the same name, \"Rate\", in some letter case" },
+        // Blanks, brackets and letters beyond ASCII are a name's own.
+        { { "Room No", "a]b", "Caf\x82", "CAF\x90" }, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TableSpec spec;
+        for (const std::string& name : c.names)
+            spec.fields.push_back({ name, 'S' });
+        const WrittenTable written = writeTable(spec, { std::vector<Value>(c.names.size()) });
+        std::string message;
+        try {
+            openWritten(written, "appres.db");
+        } catch (const kv::EDatabaseError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+TEST(TableReader, RecordsLargerThanABlockAndSecondaryIndexFiles)
+{
+    // Case: a 1,020-byte record in a header that claims 1 KB blocks; then the file types of secondary
+    // indexes, which are refused by name.
+    TableSpec spec;
+    spec.fields = { { "A", 'A', 255 }, { "B", 'A', 255 }, { "C", 'A', 255 }, { "D", 'A', 255 } };
+    WrittenTable written
+        = writeTable(spec, { { Value::text("x"), Value::text("y"), Value::text("z"), Value::text("w") } });
+    written.db[0x05] = 1;
+    auto failure = [](const WrittenTable& table) {
+        try {
+            openWritten(table, "appitems.db");
+        } catch (const kv::EDatabaseError& error) {
+            return std::string(error.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(failure(written), "appitems.db: records of 1020 bytes do not fit in blocks of 1024 bytes");
+    const std::pair<std::uint8_t, const char*> kinds[] = {
+        { 3, "a secondary index (.Xnn)" },
+        { 4, "a secondary index (.Ynn)" },
+        { 6, "a composite secondary index (.XGn)" },
+        { 7, "a composite secondary index (.YGn)" },
+    };
+    for (const auto& [type, kind] : kinds) {
+        written.db[0x04] = type;
+        EXPECT_EQ(
+            failure(written), std::string("appitems.db: the file is ") + kind + " of a Paradox table, not a table");
+    }
+}
+
+TEST(TableReader, DamagedBlobReferences)
+{
+    // Case: type-2 blocks whose length disagrees with the record, a reference into the header block, a
+    // block of the wrong type, and a graphic shorter than its prefix.
+    TableSpec spec;
+    spec.fields = { { "Picture", 'G', 10 } };
+    auto failure = [](const WrittenTable& written) {
+        try {
+            const auto table = openWritten(written, "appbldgadd.db");
+            while (table->next())
+                table->blobValue(0);
+        } catch (const kv::EDatabaseError& error) {
+            return std::string(error.what());
+        }
+        return std::string();
+    };
+    const std::string where = "appbldgadd.db: record 1, field Picture: ";
+    WrittenTable written = writeTable(spec, { { Value::blob(std::string(5000, 'p')) } });
+    damage(written, Damage::BlobLengthMismatch);
+    EXPECT_EQ(failure(written),
+        where
+            + "the block there holds 5009 bytes, not 5008 (blob at offset 0x1000 index 255, length 5008 in "
+              "appbldgadd.mb)");
+
+    written = writeTable(spec, { { Value::blob(std::string(5000, 'p')) } });
+    putU32(written.db, written.mbBlobs[0].referenceOffset, 0xFF);
+    EXPECT_EQ(failure(written),
+        where
+            + "the reference points into the header block of appbldgadd.mb (blob at offset 0x0 index 255, "
+              "length 5008 in appbldgadd.mb)");
+
+    written = writeTable(spec, { { Value::blob(std::string(5000, 'p')) } });
+    written.mb[0x1000] = 3;
+    EXPECT_EQ(failure(written),
+        where
+            + "the block there is of type 3, not a single-value block (type 2) (blob at offset 0x1000 index "
+              "255, length 5008 in appbldgadd.mb)");
+
+    written = writeTable(spec, { { Value::blob(std::string(5000, 'p')) } });
+    putU16(written.mb, 0x1001, 1);
+    EXPECT_EQ(failure(written),
+        where
+            + "the value runs past the end of its block (1 x 4096 bytes) (blob at offset 0x1000 index 255, "
+              "length 5008 in appbldgadd.mb)");
+
+    written = writeTable(spec, { { Value::blob("x", BlobPlace::Slot) } });
+    putU32(written.db, written.mbBlobs[0].referenceOffset + 4, 5);
+    EXPECT_EQ(failure(written), where + "the graphic is 5 bytes long, shorter than its 8-byte prefix");
+}
+
+} // namespace
