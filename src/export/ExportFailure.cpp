@@ -39,6 +39,14 @@ std::string causeText(const FailureRecord& record)
     return words.empty() ? record.cause : words + " (" + record.cause + ")";
 }
 
+std::string replaceText(const FailureRecord& record)
+{
+    const std::string text = "cannot replace " + record.script + ": ";
+    if (record.ioCode == 5)
+        return text + record.cause + ". Is it open in another program? The earlier script is unchanged.";
+    return text + causeText(record) + ". The earlier script is unchanged.";
+}
+
 } // namespace
 
 ExportFailure::ExportFailure(FailureRecord record)
@@ -61,15 +69,15 @@ std::string failureText(const FailureRecord& record)
         return where + ": " + record.cause;
     }
     case ExportStep::CheckingScript:
+        if (record.ioCode != 0)
+            return replaceText(record);
+        return "cannot write the script " + script + ": " + causeText(record);
     case ExportStep::CreatingScript:
         return "cannot write the script " + script + ": " + causeText(record);
     case ExportStep::ClosingScript:
         return "cannot complete the script " + script + ": " + causeText(record) + "; the earlier script is unchanged";
     case ExportStep::ReplacingScript:
-        if (record.ioCode == 5 || record.ioCode == 32 || record.ioCode == 33)
-            return "cannot replace " + script + ": " + record.cause
-                + ". Is it open in another program? The earlier script is unchanged.";
-        return "cannot replace " + script + ": " + causeText(record) + ". The earlier script is unchanged.";
+        return replaceText(record);
     }
     return record.cause;
 }

@@ -120,10 +120,20 @@ void ExportSession::ConvertData(ExportWindow& window)
         return record;
     };
 
-    // Nothing has changed when this fails: the window, the connection and an earlier script are as they
-    // were, and a later press tries again.
+    // Before any table is read: can the script be put in its place at the end? Nothing has changed when
+    // this or the creation fails: the window, the connection and an earlier script are as they were, and
+    // a later press tries again.
+    step = ExportStep::CheckingScript;
     try {
+        checkDestination(temporaryPath);
+        step = ExportStep::CreatingScript;
         script.create(temporaryPath);
+        // The new script may be read by no one the earlier one kept out.
+        if (const int code = platform::copyPermissions(m_scriptPath, temporaryPath); code != 0) {
+            script.abandon();
+            static_cast<void>(platform::removeFile(temporaryPath));
+            throw EInOutError(code);
+        }
     } catch (...) {
         throw ExportFailure(failure(std::current_exception()));
     }
@@ -168,6 +178,28 @@ void ExportSession::ConvertData(ExportWindow& window)
     m_database.Close();
     window.setConvertButtonVisible(true);
     window.showMessage("Finished converting.");
+}
+
+void ExportSession::checkDestination(const std::string& temporaryPath) const
+{
+    const std::string folder = ExportFolder();
+    if (platform::pathKind(folder.empty() ? "." : folder) != platform::PathKind::Directory)
+        throw Exception("the folder " + folder + " does not exist");
+    switch (platform::pathKind(m_scriptPath)) {
+    case platform::PathKind::Directory:
+        throw Exception("it is a folder");
+    case platform::PathKind::Other:
+        throw Exception("it is not a regular file");
+    case platform::PathKind::Missing:
+    case platform::PathKind::File:
+        break;
+    }
+    // The temporary script's name is the script's and a suffix; it must fit in a name of the folder.
+    if (temporaryPath.size() - folder.size() > kLongestFileName)
+        throw Exception("the name is too long: the temporary script beside it, " + temporaryPath.substr(folder.size())
+            + ", would have more than " + std::to_string(kLongestFileName) + " characters");
+    if (const int code = platform::checkReplaceable(m_scriptPath); code != 0)
+        throw EInOutError(code);
 }
 
 std::unique_ptr<ScriptWriter> makeScriptWriter()

@@ -42,6 +42,8 @@ namespace kv {
 
 inline constexpr char SourceFolderName[] = "V4SourceFiles";
 inline constexpr char ScriptFileName[] = "KelvatropeV4Data.sql";
+// The longest name of a file in a folder that the file systems of both systems take.
+inline constexpr std::size_t kLongestFileName = 255;
 
 // The eight table files that must be in SourceFolder, in the order they are tested.
 inline constexpr std::array<std::string_view, 8> RequiredSourceFiles = {
@@ -136,6 +138,9 @@ public:
 
 private:
     FormCreateResult check(const std::string& sourceFolder, const std::string& scriptPath);
+    // Throws what stands in the way of putting a new script at ScriptPath: a missing folder, a folder or
+    // device at the path, a name too long for the temporary script, a hold of another program.
+    void checkDestination(const std::string& temporaryPath) const;
 
     TDatabase m_database;
     TQuery m_query;

@@ -126,8 +126,18 @@ private:
 };
 
 // Puts `from` in place of `to` in one step: an earlier `to` is replaced whole or not at all. Both must be
-// in the same folder. Returns 0 or an input/output code.
+// in the same folder, which is synced afterwards so the rename survives a power loss. Returns 0 or an
+// input/output code.
 int replaceFile(const std::string& from, const std::string& to);
+
+// 0 when replaceFile could put a file in place of `path` now, as far as another program's hold on it
+// goes (Windows: a program holding it open without sharing; POSIX: always), or when it does not exist;
+// else the input/output code replacing it would fail with.
+int checkReplaceable(const std::string& path);
+
+// Gives `to` the permission bits of the regular file `from` (POSIX; nothing to do on Windows, where both
+// take the folder's rules). Nothing happens when `from` does not exist. Returns 0 or an input/output code.
+int copyPermissions(const std::string& from, const std::string& to);
 
 // Removes a file; returns 0 or an input/output code.
 int removeFile(const std::string& path);

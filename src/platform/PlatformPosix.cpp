@@ -221,6 +221,33 @@ int replaceFile(const std::string& from, const std::string& to)
 {
     if (::rename(from.c_str(), to.c_str()) != 0)
         return inOutCodeFromSystemError(errno);
+    // The rename lives in the folder: syncing the folder makes it survive a power loss. The new script is
+    // in place already, so a folder that cannot be synced (some file systems refuse) is not a failure.
+    const std::size_t slash = to.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        static_cast<void>(::fsync(fd));
+        ::close(fd);
+    }
+    return 0;
+}
+
+int checkReplaceable(const std::string& /*path*/)
+{
+    // A rename replaces a file whoever holds it open.
+    return 0;
+}
+
+int copyPermissions(const std::string& from, const std::string& to)
+{
+    struct stat info { };
+    if (::stat(from.c_str(), &info) != 0)
+        return errno == ENOENT ? 0 : inOutCodeFromSystemError(errno);
+    if (!S_ISREG(info.st_mode))
+        return 0;
+    if (::chmod(to.c_str(), info.st_mode & 07777) != 0)
+        return inOutCodeFromSystemError(errno);
     return 0;
 }
 

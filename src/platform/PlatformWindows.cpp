@@ -308,6 +308,29 @@ int replaceFile(const std::string& from, const std::string& to)
     return 0;
 }
 
+int checkReplaceable(const std::string& path)
+{
+    std::wstring wide;
+    if (!toWide(path, wide))
+        return kInvalidNameCode;
+    // Asking for the right to delete, sharing everything, fails exactly when another program holds the
+    // file open in a way that forbids replacing it (or the file may not be removed at all).
+    const HANDLE file = ::CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? 0 : inOutCodeFromSystemError(static_cast<int>(error));
+    }
+    ::CloseHandle(file);
+    return 0;
+}
+
+int copyPermissions(const std::string& /*from*/, const std::string& /*to*/)
+{
+    // A file made in a folder takes the folder's inherited access rules, as the earlier script did.
+    return 0;
+}
+
 int removeFile(const std::string& path)
 {
     std::wstring wide;

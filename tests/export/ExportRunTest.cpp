@@ -9,9 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -291,24 +296,90 @@ TEST_F(ExportRunTest, AScriptThatCannotBeCreatedLeavesEverythingAsItWasAndALater
     EXPECT_EQ(script(), kCompleteScript);
 }
 
-TEST_F(ExportRunTest, AScriptInAMissingFolderIsAnInputOutputError)
+// What would stop the script from being put in place is found before any table is read; the window and
+// the connection stay as they were, so a press once the cause is gone exports.
+TEST_F(ExportRunTest, TheDestinationIsCheckedBeforeAnyTable)
 {
+    struct Case {
+        const char* what;
+        std::string script; // under the scratch folder
+        std::string message; // after "cannot write the script <path>: "
+        std::function<void(const std::string& script)> block; // puts the obstacle in place
+    };
+    const std::string longName(250, 'n');
+    const Case cases[] = {
+        { "a missing folder", "missing" + kSep + "KelvatropeV4Data.sql",
+            "the folder <scratch>missing" + kSep + " does not exist", nullptr },
+        { "a folder at the path", "KelvatropeV4Data.sql", "it is a folder",
+            [](const std::string& script) { fs::create_directories(script + kSep + "inside"); } },
+#ifndef _WIN32
+        { "a FIFO at the path", "KelvatropeV4Data.sql", "it is not a regular file",
+            [](const std::string& script) { ASSERT_EQ(::mkfifo(script.c_str(), 0600), 0); } },
+#endif
+        { "a name too long for the temporary script", longName,
+            "the name is too long: the temporary script beside it, " + longName + "."
+                + std::to_string(kv::platform::processId()) + ".tmp, would have more than 255 characters",
+            nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        const std::string target = scratch.path() + kSep + c.script;
+        if (c.block)
+            c.block(target);
+        const auto before = listFolder(scratch.path());
+        kv::ExportSession session;
+        ASSERT_TRUE(session.FormCreate(sourceFolder(), target).exportEnabled);
+        auto writer = std::make_unique<FakeScriptWriter>();
+        FakeScriptWriter* fake = writer.get();
+        session.setScriptWriter(std::move(writer));
+        RecordingWindow window;
+        try {
+            session.ConvertBtnClick(window);
+            ADD_FAILURE() << "no failure";
+        } catch (const kv::ExportFailure& error) {
+            EXPECT_EQ(error.record().step, kv::ExportStep::CheckingScript);
+            std::string message = c.message;
+            if (message.find("<scratch>") != std::string::npos)
+                message.replace(message.find("<scratch>"), 9, scratch.path() + kSep);
+            EXPECT_EQ(error.message(), "cannot write the script " + target + ": " + message);
+        }
+        EXPECT_EQ(fake->created, 0);
+        EXPECT_TRUE(window.calls.empty());
+        EXPECT_TRUE(session.Database1().Connected());
+        EXPECT_EQ(listFolder(scratch.path()), before);
+    }
+
+    // The window is still ready: once the folder is there, the next press exports.
+    const std::string target = exePath() + "later" + kSep + "KelvatropeV4Data.sql";
     kv::ExportSession session;
-    const std::string target = exePath() + "missing" + kSep + "KelvatropeV4Data.sql";
     ASSERT_TRUE(session.FormCreate(sourceFolder(), target).exportEnabled);
     session.setScriptWriter(std::make_unique<FakeScriptWriter>());
-    try {
-        session.ConvertBtnClick(m_window);
-        FAIL() << "no exception";
-    } catch (const kv::ExportFailure& error) {
-        EXPECT_EQ(error.record().ioCode, 3);
-        EXPECT_EQ(error.message(),
-            "cannot write the script " + target
-                + ": the folder does not exist or the name is not valid (Invalid filename)");
-    }
-    EXPECT_TRUE(m_window.calls.empty());
-    EXPECT_TRUE(session.Database1().Connected());
+    EXPECT_THROW(session.ConvertBtnClick(m_window), kv::ExportFailure);
+    fs::create_directory(exePath() + "later");
+    session.ConvertBtnClick(m_window);
+    EXPECT_EQ(readFile(target), kCompleteScript);
 }
+
+#ifndef _WIN32
+TEST_F(ExportRunTest, TheNewScriptKeepsThePermissionsOfTheEarlierOne)
+{
+    for (const auto mode : { fs::perms::owner_read | fs::perms::owner_write,
+             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read }) {
+        ScratchFolder scratch;
+        const std::string target = scratch.path() + kSep + "KelvatropeV4Data.sql";
+        writeFile(target, kEarlierScript);
+        fs::permissions(target, mode);
+        kv::ExportSession session;
+        ASSERT_TRUE(session.FormCreate(sourceFolder(), target).exportEnabled);
+        session.setScriptWriter(std::make_unique<FakeScriptWriter>());
+        RecordingWindow window;
+        session.ConvertBtnClick(window);
+        EXPECT_EQ(readFile(target), kCompleteScript);
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask, mode);
+    }
+}
+#endif
 
 // Every failure after the script was created: the same end state, with the failure's own message.
 TEST_F(ExportRunTest, AFailureAfterCreationRemovesTheTemporaryScriptAndKeepsTheEarlierOne)
@@ -318,7 +389,7 @@ TEST_F(ExportRunTest, AFailureAfterCreationRemovesTheTemporaryScriptAndKeepsTheE
         std::string failTable; // the table whose export fails, after writing a line of it
         int failWriteLine; // 1-based line whose write fails with a full disk (0: none)
         bool failClose;
-        bool scriptIsFolder; // something that cannot be replaced stands at the script's path
+        bool scriptIsFolder; // a folder takes the script's place while the run is under way
         std::string message; // after the script's path where it begins with a blank
         kv::ExportStep step;
         int lastPosition;
@@ -345,16 +416,21 @@ TEST_F(ExportRunTest, AFailureAfterCreationRemovesTheTemporaryScriptAndKeepsTheE
         SCOPED_TRACE(c.what);
         ScratchFolder scratch;
         const std::string target = scratch.path() + kSep + "KelvatropeV4Data.sql";
-        if (c.scriptIsFolder)
-            fs::create_directories(target + kSep + "inside");
-        else
-            writeFile(target, kEarlierScript);
+        writeFile(target, kEarlierScript);
         kv::ExportSession session;
         ASSERT_TRUE(session.FormCreate(sourceFolder(), target).exportEnabled);
         auto writer = std::make_unique<FakeScriptWriter>();
         writer->failTable = c.failTable;
         writer->failWriteLine = c.failWriteLine;
         writer->failClose = c.failClose;
+        if (c.scriptIsFolder) {
+            writer->onTable = [target](const std::string& table) {
+                if (table == "Approoms") {
+                    fs::remove(target);
+                    fs::create_directories(target + kSep + "inside");
+                }
+            };
+        }
         session.setScriptWriter(std::move(writer));
         RecordingWindow window;
 

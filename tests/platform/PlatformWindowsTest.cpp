@@ -115,13 +115,18 @@ TEST(PlatformWindows, AnExportOverAScriptHeldOpenFailsAndLeavesItIntact)
             session.ConvertBtnClick(window);
             FAIL() << "the export replaced a script that another program holds open";
         } catch (const kv::ExportFailure& error) {
-            EXPECT_EQ(error.record().ioCode, 5);
-            EXPECT_EQ(error.record().step, kv::ExportStep::ReplacingScript);
-            EXPECT_FALSE(error.record().temporaryLeftBehind);
-            EXPECT_EQ(pathKind(error.record().temporaryPath), PathKind::Missing);
+            // Found before any table is read: the window stays ready for another try.
+            EXPECT_EQ(error.record().step, kv::ExportStep::CheckingScript);
+            EXPECT_TRUE(window.calls.empty());
+            EXPECT_TRUE(session.Database1().Connected());
+            const int code = error.record().ioCode;
+            EXPECT_TRUE(code == 5 || code == 32) << "access denied or sharing violation, got " << code;
             EXPECT_EQ(error.message(),
                 "cannot replace " + script
-                    + ": File access denied. Is it open in another program? The earlier script is unchanged.");
+                    + (code == 5
+                            ? ": File access denied. Is it open in another program? The earlier script is unchanged."
+                            : ": another program holds the file open (I/O error 32). The earlier script is "
+                              "unchanged."));
         }
     }
     EXPECT_TRUE(window.messages().empty()) << "no \"Finished converting.\" for a script not in place";

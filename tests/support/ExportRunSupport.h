@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -156,6 +157,7 @@ public:
     std::string failTable; // this table fails after its line is written
     int failWriteLine = 0; // this line (1-based) fails with a full disk
     bool failClose = false; // the close fails with a full disk
+    std::function<void(const std::string& table)> onTable; // called as each table is written
     int created = 0;
 
     void create(const std::string& path) override
@@ -169,6 +171,8 @@ public:
     TableFigures writeTable(TQuery& /*query*/, const std::string& table, ExportWindow& /*window*/) override
     {
         writeLine("-- " + table);
+        if (onTable)
+            onTable(table);
         if (table == failTable) {
             std::string file = table + ".db";
             std::transform(file.begin(), file.end(), file.begin(),
