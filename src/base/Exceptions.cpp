@@ -24,6 +24,31 @@ constexpr std::array<InOutMessage, 7> kInOutMessages { {
     { 106, "Invalid numeric input" },
 } };
 
+// The words of a code, for the codes that a user meets with files ("" for the others).
+std::string_view codeInWords(int code)
+{
+    switch (code) {
+    case 2:
+        return "the file does not exist";
+    case 3:
+        return "the folder does not exist or the name is not valid";
+    case 4:
+        return "too many files are open";
+    case 5:
+        return "access is denied";
+    case 19:
+        return "the disk is write-protected";
+    case 32:
+        return "another program holds the file open";
+    case 33:
+        return "another program has locked a part of the file";
+    case 101:
+        return "the disk is full";
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 std::string placeText(const DataPlace& place)
@@ -57,6 +82,12 @@ std::string EInOutError::messageForCode(int code)
             return std::string(entry.text);
     }
     return "I/O error " + std::to_string(code);
+}
+
+std::string EInOutError::explained(int code)
+{
+    const std::string_view words = codeInWords(code);
+    return words.empty() ? messageForCode(code) : std::string(words) + " (" + messageForCode(code) + ")";
 }
 
 } // namespace kv

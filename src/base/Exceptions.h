@@ -64,6 +64,9 @@ public:
 
     // "Disk full" for 101 and the other texts of the table; "I/O error <code>" for codes it lacks.
     static std::string messageForCode(int code);
+    // What the code means for a file the user can do something about, the library's text kept at the end:
+    // "another program holds the file open (I/O error 32)"; the library's text alone where it says all.
+    static std::string explained(int code);
 
 private:
     int m_code;

@@ -6,37 +6,10 @@ namespace kv {
 
 namespace {
 
-// What an input/output code means for a file the user can do something about; "" where the library's
-// own text says all there is.
-std::string codeInWords(int code)
-{
-    switch (code) {
-    case 2:
-        return "the file does not exist";
-    case 3:
-        return "the folder does not exist or the name is not valid";
-    case 4:
-        return "too many files are open";
-    case 5:
-        return "access is denied";
-    case 19:
-        return "the disk is write-protected";
-    case 32:
-        return "another program holds the file open";
-    case 33:
-        return "another program has locked a part of the file";
-    case 101:
-        return "the disk is full";
-    default:
-        return {};
-    }
-}
-
 // "the disk is write-protected (I/O error 19)": the words first, the library's text kept at the end.
 std::string causeText(const FailureRecord& record)
 {
-    const std::string words = codeInWords(record.ioCode);
-    return words.empty() ? record.cause : words + " (" + record.cause + ")";
+    return record.ioCode == 0 ? record.cause : EInOutError::explained(record.ioCode);
 }
 
 std::string replaceText(const FailureRecord& record)

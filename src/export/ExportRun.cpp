@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace kv {
@@ -124,8 +125,12 @@ void ExportSession::ConvertData(ExportWindow& window)
     // this or the creation fails: the window, the connection and an earlier script are as they were, and
     // a later press tries again.
     step = ExportStep::CheckingScript;
+    // Ctrl-C, a closed terminal or console, a killed pipe: the unfinished script goes with the process.
+    // Armed before the file exists, so no moment is left in which it would stay behind.
+    std::optional<platform::RemoveOnInterrupt> removal(std::in_place, temporaryPath);
     try {
         checkDestination(temporaryPath);
+        removeStaleTemporaries();
         step = ExportStep::CreatingScript;
         script.create(temporaryPath);
         // The new script may be read by no one the earlier one kept out.
@@ -137,7 +142,6 @@ void ExportSession::ConvertData(ExportWindow& window)
     } catch (...) {
         throw ExportFailure(failure(std::current_exception()));
     }
-
     try {
         window.setCursor(TCursor::crHourGlass);
         window.setProgressBarVisible(true);
@@ -166,6 +170,7 @@ void ExportSession::ConvertData(ExportWindow& window)
         if (platform::removeFile(temporaryPath) != 0
             && platform::pathKind(temporaryPath) != platform::PathKind::Missing)
             record.temporaryLeftBehind = true;
+        removal.reset();
         window.setCursor(TCursor::crDefault);
         // The run created its file, so this process has had its export, failed or not.
         m_database.Close();
@@ -173,6 +178,7 @@ void ExportSession::ConvertData(ExportWindow& window)
         throw ExportFailure(std::move(record));
     }
 
+    removal.reset();
     window.setCursor(TCursor::crDefault);
     window.setProgressBarVisible(false);
     m_database.Close();
@@ -200,6 +206,28 @@ void ExportSession::checkDestination(const std::string& temporaryPath) const
             + ", would have more than " + std::to_string(kLongestFileName) + " characters");
     if (const int code = platform::checkReplaceable(m_scriptPath); code != 0)
         throw EInOutError(code);
+}
+
+void ExportSession::removeStaleTemporaries() const
+{
+    // Only our own name, <script>.<process id>.tmp, of a process that no longer runs: a run killed
+    // without a chance to clean up. Nothing else in the folder is touched.
+    const std::string folder = ExportFolder();
+    const std::string prefix = m_scriptPath.substr(folder.size()) + ".";
+    for (const std::string& name : platform::folderEntries(folder)) {
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0
+            || name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        if (digits.size() > 19
+            || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const std::uint64_t id = std::stoull(digits);
+        const std::string path = folder + name;
+        if (id != platform::processId() && !platform::processRunning(id)
+            && platform::pathKind(path) == platform::PathKind::File)
+            static_cast<void>(platform::removeFile(path));
+    }
 }
 
 std::unique_ptr<ScriptWriter> makeScriptWriter()

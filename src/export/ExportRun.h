@@ -141,6 +141,8 @@ private:
     // Throws what stands in the way of putting a new script at ScriptPath: a missing folder, a folder or
     // device at the path, a name too long for the temporary script, a hold of another program.
     void checkDestination(const std::string& temporaryPath) const;
+    // Removes the temporary scripts that killed runs left beside ScriptPath.
+    void removeStaleTemporaries() const;
 
     TDatabase m_database;
     TQuery m_query;

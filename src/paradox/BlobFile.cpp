@@ -135,8 +135,7 @@ const ByteSource& BlobFile::source(const Where& where) const
             platform::InputFile file;
             const int code = file.open(m_location.path);
             if (code != 0)
-                throw EDatabaseError(
-                    where(), m_location.name + " cannot be opened (" + EInOutError::messageForCode(code) + ")");
+                throw EDatabaseError(where(), m_location.name + " cannot be opened: " + EInOutError::explained(code));
             m_source = fileSource(std::move(file));
         }
     }

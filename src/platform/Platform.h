@@ -142,6 +142,25 @@ int copyPermissions(const std::string& from, const std::string& to);
 // Removes a file; returns 0 or an input/output code.
 int removeFile(const std::string& path);
 
+// While one lives, the file at `path` is removed when the process is ended from outside: by SIGINT,
+// SIGTERM, SIGHUP or SIGPIPE on POSIX (a signal the process ignored stays ignored), by Ctrl-C, Ctrl-Break,
+// the console's close, log-off or shut-down on Windows. The process then ends as it would have. One at a
+// time; not copyable.
+class RemoveOnInterrupt {
+public:
+    explicit RemoveOnInterrupt(const std::string& path);
+    ~RemoveOnInterrupt();
+    RemoveOnInterrupt(const RemoveOnInterrupt&) = delete;
+    RemoveOnInterrupt& operator=(const RemoveOnInterrupt&) = delete;
+};
+
+// Whether a process of this identifier is running (false when it is known to be gone; true when it
+// cannot be told).
+bool processRunning(std::uint64_t id);
+
+// The names of the entries of a folder ("" is the current one); empty when it cannot be read.
+std::vector<std::string> folderEntries(const std::string& folder);
+
 // The input/output code for a system error (errno here, GetLastError() on Windows), as every function
 // above reports it.
 int inOutCodeFromSystemError(int error);

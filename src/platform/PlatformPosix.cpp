@@ -5,10 +5,15 @@
 #include "base/Assert.h"
 #include "base/Text.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -231,6 +236,74 @@ int replaceFile(const std::string& from, const std::string& to)
         ::close(fd);
     }
     return 0;
+}
+
+namespace {
+
+constexpr std::array<int, 4> kInterrupts = { SIGINT, SIGTERM, SIGHUP, SIGPIPE };
+// Set before the handlers are installed and cleared after they are gone, so the handler reads a whole path.
+char* g_removeOnInterrupt = nullptr;
+std::array<struct sigaction, kInterrupts.size()> g_previous {};
+std::array<bool, kInterrupts.size()> g_installed {};
+
+extern "C" void removeAndEnd(int signal)
+{
+    // Only calls that are safe in a signal handler. SA_RESETHAND has put the default action back, so
+    // the signal raised again ends the process as soon as this handler returns.
+    if (char* path = g_removeOnInterrupt)
+        ::unlink(path);
+    ::raise(signal);
+}
+
+} // namespace
+
+RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path)
+{
+    g_removeOnInterrupt = ::strdup(path.c_str());
+    struct sigaction action { };
+    action.sa_handler = removeAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    ::sigfillset(&action.sa_mask);
+    for (std::size_t i = 0; i < kInterrupts.size(); ++i) {
+        g_installed[i] = false;
+        if (::sigaction(kInterrupts[i], nullptr, &g_previous[i]) != 0 || g_previous[i].sa_handler == SIG_IGN)
+            continue; // nohup, or a parent that ignores SIGPIPE: the process is not ended by it
+        g_installed[i] = ::sigaction(kInterrupts[i], &action, nullptr) == 0;
+    }
+}
+
+RemoveOnInterrupt::~RemoveOnInterrupt()
+{
+    for (std::size_t i = 0; i < kInterrupts.size(); ++i) {
+        if (g_installed[i])
+            ::sigaction(kInterrupts[i], &g_previous[i], nullptr);
+        g_installed[i] = false;
+    }
+    char* path = g_removeOnInterrupt;
+    g_removeOnInterrupt = nullptr;
+    std::free(path);
+}
+
+bool processRunning(std::uint64_t id)
+{
+    if (id == 0 || id > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
+        return false;
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 int checkReplaceable(const std::string& /*path*/)

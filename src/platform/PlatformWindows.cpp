@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 #include <limits>
 
@@ -167,6 +168,70 @@ std::uint64_t processId()
     return static_cast<std::uint64_t>(::GetCurrentProcessId());
 }
 
+namespace {
+
+// Set before the handler is installed and cleared after it is gone. The handler runs on a thread of its
+// own; the file is open with delete sharing, so it is removed once the ending process lets go of it.
+wchar_t* g_removeOnInterrupt = nullptr;
+
+BOOL WINAPI removeOnConsoleEvent(DWORD /*event*/)
+{
+    if (const wchar_t* path = g_removeOnInterrupt)
+        ::DeleteFileW(path);
+    return FALSE; // the next handler, at last the system's, ends the process
+}
+
+} // namespace
+
+RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path)
+{
+    std::wstring wide;
+    if (!toWide(path, wide))
+        return;
+    g_removeOnInterrupt = _wcsdup(wide.c_str());
+    ::SetConsoleCtrlHandler(removeOnConsoleEvent, TRUE);
+}
+
+RemoveOnInterrupt::~RemoveOnInterrupt()
+{
+    ::SetConsoleCtrlHandler(removeOnConsoleEvent, FALSE);
+    wchar_t* path = g_removeOnInterrupt;
+    g_removeOnInterrupt = nullptr;
+    std::free(path);
+}
+
+bool processRunning(std::uint64_t id)
+{
+    if (id == 0 || id > std::numeric_limits<DWORD>::max())
+        return false;
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr)
+        return ::GetLastError() != ERROR_INVALID_PARAMETER; // no such process; anything else: cannot tell
+    DWORD code = 0;
+    const bool running = ::GetExitCodeProcess(process, &code) == 0 || code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return running;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::wstring pattern;
+    if (!toWide(joinPath(folder.empty() ? "." : folder, "*"), pattern))
+        return names;
+    WIN32_FIND_DATAW entry {};
+    const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = toUtf8(entry.cFileName, std::wcslen(entry.cFileName));
+        if (!name.empty() && name != "." && name != "..")
+            names.push_back(name);
+    } while (::FindNextFileW(find, &entry) != 0);
+    ::FindClose(find);
+    return names;
+}
+
 // InputFile
 
 int InputFile::open(const std::string& path)
@@ -244,10 +309,11 @@ int OutputFile::create(const std::string& path, Mode mode)
     std::wstring wide;
     if (path.empty() || !toWide(path, wide))
         return kInvalidNameCode;
-    // Others may read the file while it is written, never write it.
+    // Others may read the file while it is written, never write it. Delete sharing lets an interrupted run
+    // remove its unfinished script while the file is still open (RemoveOnInterrupt).
     const DWORD disposition = (mode == Mode::CreateNew) ? CREATE_NEW : CREATE_ALWAYS;
-    const HANDLE file = ::CreateFileW(
-        wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return lastInOutCode();
     m_handle = fromHandle(file);

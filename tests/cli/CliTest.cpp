@@ -11,7 +11,11 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -195,6 +199,74 @@ TEST_F(Cli, AFieldNameWithALineBreakIsRefusedByExportAndCheck)
     const Result check = kelvatrope("check", m_out.path());
     EXPECT_EQ(check.exitCode, 1);
     EXPECT_NE(check.out.find("  problem: " + refusal), std::string::npos) << check.out;
+}
+
+// A real export ended from outside: the signal ends it as it would, and no temporary script is left.
+TEST_F(Cli, AnExportEndedBySignalLeavesNoTemporaryScriptAndTheEarlierOne)
+{
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGPIPE }) {
+        SCOPED_TRACE(strsignal(signal));
+        ScratchFolder out;
+        const std::string script = out.path() + "/KelvatropeV4Data.sql";
+        writeFile(script, kEarlierScript);
+        const std::string sourceFolder = source("large");
+        bool caught = false;
+        // The export takes a tenth of a second; the signal must come while the temporary script is there.
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, STDERR_FILENO);
+                ::execl(KV_KELVATROPE, "kelvatrope", "export", "--source", sourceFolder.c_str(), "--output",
+                    script.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            const std::string temporary = script + "." + std::to_string(child) + ".tmp";
+            int status = 0;
+            while (::waitpid(child, &status, WNOHANG) == 0) {
+                if (fs::exists(temporary)) {
+                    ::kill(child, signal);
+                    ::waitpid(child, &status, 0);
+                    caught = true;
+                    break;
+                }
+            }
+            if (!caught)
+                continue;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+            EXPECT_EQ(readFile(script), kEarlierScript);
+            EXPECT_EQ(listFolder(out.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
+        }
+        EXPECT_TRUE(caught) << "the export never ran long enough to be interrupted";
+    }
+}
+
+// A run killed without a chance to clean up left its <script>.<process>.tmp; the next run removes it and
+// nothing else.
+TEST_F(Cli, TheNextRunRemovesTheTemporaryScriptOfAKilledRun)
+{
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = "KelvatropeV4Data.sql." + std::to_string(gone) + ".tmp";
+    const std::string running = "KelvatropeV4Data.sql." + std::to_string(::getpid()) + ".tmp";
+    const std::vector<std::string> kept
+        = { "KelvatropeV4Data.sql.12x.tmp", "Other.sql." + std::to_string(gone) + ".tmp",
+              "kelvatropev4data.sql." + std::to_string(gone) + ".tmp", running };
+    copyFolder(source("all-empty"), m_out.path() + "/V4SourceFiles");
+    writeFile(m_out.path() + "/" + dead, "half a script");
+    for (const auto& name : kept)
+        writeFile(m_out.path() + "/" + name, "not ours to remove");
+    const Result result = kelvatrope("export", m_out.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> expected = kept;
+    expected.push_back("KelvatropeV4Data.sql");
+    expected.push_back("V4SourceFiles");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listFolder(m_out.path()), expected);
 }
 
 TEST_F(Cli, AFullDiskFailsWithDiskFullAndKeepsTheEarlierScript)

@@ -1,0 +1,77 @@
+// The text of a failure as the window's error box and the command line show it, for each step and kind of
+// cause.
+
+#include "export/ExportFailure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using kv::DataPlace;
+using kv::ExportStep;
+using kv::FailureRecord;
+
+FailureRecord record(ExportStep step, const std::string& table, DataPlace place, const std::string& cause, int ioCode)
+{
+    FailureRecord r;
+    r.step = step;
+    r.table = table;
+    r.place = std::move(place);
+    r.cause = cause;
+    r.ioCode = ioCode;
+    r.script = "C:\\Tools\\KelvatropeV4Data.sql";
+    return r;
+}
+
+TEST(FailureText, NamesThePlaceAndKeepsTheCauseAtItsEnd)
+{
+    struct Case {
+        FailureRecord failure;
+        std::string text;
+    };
+    const std::string script = "C:\\Tools\\KelvatropeV4Data.sql";
+    const Case cases[] = {
+        { record(ExportStep::ExportingTable, "Appres", { "appres.db", 3, "Datum" },
+              "'day -366' is not a valid date and time", 0),
+            "appres.db: record 3, field Datum: 'day -366' is not a valid date and time" },
+        { record(
+              ExportStep::ExportingTable, "Appacc", { "appacc.db", 3, {} }, "block 2 (offset 0xC00) cannot be read", 0),
+            "appacc.db: record 3: block 2 (offset 0xC00) cannot be read" },
+        { record(ExportStep::ExportingTable, "Appacc", { "appacc.db", 0, {} }, "the table is password-protected", 0),
+            "appacc.db: the table is password-protected" },
+        { record(ExportStep::ExportingTable, "AppChg", {}, "V4SourceFiles/appchg.db: the table does not exist", 0),
+            "table AppChg: V4SourceFiles/appchg.db: the table does not exist" },
+        // A line of the script that cannot be written is the script's failure, not the table's.
+        { record(ExportStep::ExportingTable, "Appitems", { "appitems.db", 2230, {} }, "Disk full", 101),
+            "cannot write the script " + script + " (at appitems.db: record 2230): the disk is full (Disk full)" },
+        { record(ExportStep::CheckingScript, {}, {}, "the folder C:\\Tools\\ does not exist", 0),
+            "cannot write the script " + script + ": the folder C:\\Tools\\ does not exist" },
+        { record(ExportStep::CheckingScript, {}, {}, "File access denied", 5),
+            "cannot replace " + script
+                + ": File access denied. Is it open in another program? The earlier script is unchanged." },
+        { record(ExportStep::CheckingScript, {}, {}, "I/O error 32", 32),
+            "cannot replace " + script
+                + ": another program holds the file open (I/O error 32). The earlier script is unchanged." },
+        { record(ExportStep::CreatingScript, {}, {}, "I/O error 19", 19),
+            "cannot write the script " + script + ": the disk is write-protected (I/O error 19)" },
+        { record(ExportStep::CreatingScript, {}, {}, "Invalid filename", 3),
+            "cannot write the script " + script
+                + ": the folder does not exist or the name is not valid (Invalid filename)" },
+        { record(ExportStep::CreatingScript, {}, {}, "I/O error 1117", 1117),
+            "cannot write the script " + script + ": I/O error 1117" },
+        { record(ExportStep::ClosingScript, {}, {}, "Disk full", 101),
+            "cannot complete the script " + script
+                + ": the disk is full (Disk full); the earlier script is unchanged" },
+        { record(ExportStep::ReplacingScript, {}, {}, "File access denied", 5),
+            "cannot replace " + script
+                + ": File access denied. Is it open in another program? The earlier script is unchanged." },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kv::failureText(c.failure), c.text);
+        EXPECT_EQ(kv::ExportFailure(c.failure).message(), c.text);
+    }
+}
+
+} // namespace
