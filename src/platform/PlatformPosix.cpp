@@ -228,9 +228,8 @@ int replaceFile(const std::string& from, const std::string& to)
         return inOutCodeFromSystemError(errno);
     // The rename lives in the folder: syncing the folder makes it survive a power loss. The new script is
     // in place already, so a folder that cannot be synced (some file systems refuse) is not a failure.
-    const std::size_t slash = to.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = folderOf(to);
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         static_cast<void>(::fsync(fd));
         ::close(fd);
