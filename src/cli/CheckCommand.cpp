@@ -55,7 +55,7 @@ void printFields(TQuery& query)
 }
 
 // Checks one table; returns whether it has no problem.
-bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, const std::string& table)
+bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, const std::string& table, bool& salvaged)
 {
     const std::string fileName = lowerCase(table) + ".db";
     const std::vector<std::string> files = platform::findFiles(folder, fileName);
@@ -74,10 +74,15 @@ bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, c
         const TableFigures figures = SQLFileCreate(query, nowhere, table);
         std::cout << table << ": " << files[0] << ", " << figures.records << " records, " << figures.statements
                   << (figures.statements == 1 ? " statement\n" : " statements\n");
-        if (figures.records != query.RecordCount())
+        const std::vector<std::string> losses = lossTexts(table, figures);
+        if (figures.records != query.RecordCount() && losses.empty())
             std::cout << "  note: the table's header gives " << query.RecordCount() << " records\n";
         printFields(query);
-        std::cout << "  ok\n";
+        for (const std::string& loss : losses)
+            std::cout << "  salvage leaves out: " << loss << '\n';
+        if (losses.empty())
+            std::cout << "  ok\n";
+        salvaged = salvaged || !losses.empty();
         return true;
     } catch (const std::exception& error) {
         std::cout << table << ": " << files[0] << '\n';
@@ -89,7 +94,7 @@ bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, c
 
 } // namespace
 
-int runCheck(const std::string& sourceOption)
+int runCheck(const std::string& sourceOption, bool salvage)
 {
     // As the export names it: ending in a separator.
     const std::string sourceFolder = platform::joinPath(sourceOption, "");
@@ -101,6 +106,7 @@ int runCheck(const std::string& sourceOption)
 
     TDatabase database;
     TQuery query(database);
+    query.Salvage = salvage;
     ScriptFile nowhere;
     try {
         database.Params = { "path=" + sourceFolder };
@@ -112,8 +118,9 @@ int runCheck(const std::string& sourceOption)
     }
 
     int problems = 0;
+    bool salvaged = false;
     for (const auto& table : ExportTables) {
-        if (!checkTable(sourceFolder, query, nowhere, std::string(table.name)))
+        if (!checkTable(sourceFolder, query, nowhere, std::string(table.name), salvaged))
             ++problems;
     }
     nowhere.abandon();
@@ -122,6 +129,12 @@ int runCheck(const std::string& sourceOption)
                   << " tables cannot be exported; see the problems above\n";
         return kExitFailed;
     }
+    if (salvaged) {
+        std::cout << "All " << ExportTables.size()
+                  << " tables can be exported with --salvage, leaving out what is "
+                     "listed above.\n";
+        return kExitSalvaged;
+    }
     std::cout << "All " << ExportTables.size() << " tables can be exported.\n";
     return kExitSuccess;
 }
@@ -129,10 +142,12 @@ int runCheck(const std::string& sourceOption)
 void addCheckCommand(CLI::App& app, Run& run)
 {
     auto source = std::make_shared<std::string>(SourceFolderName);
+    auto salvage = std::make_shared<bool>(false);
     CLI::App* command
         = app.add_subcommand("check", "Read the eight tables as an export would, without writing a script");
     command->add_option("--source", *source, "The folder of the version-4 tables")->capture_default_str();
-    command->callback([source, &run] { run = [source] { return runCheck(*source); }; });
+    command->add_flag("--salvage", *salvage, "Show what export --salvage would leave out (exit code 3 if anything)");
+    command->callback([source, salvage, &run] { run = [source, salvage] { return runCheck(*source, *salvage); }; });
 }
 
 } // namespace kv::cli

@@ -153,7 +153,7 @@ void warnOfLockFiles(const std::string& sourceFolder)
     }
 }
 
-int runExport(const std::string& sourceFolder, const std::string& scriptPath)
+int runExport(const std::string& sourceFolder, const std::string& scriptPath, bool salvage)
 {
     // The window creates a missing source folder beside itself; here a missing one is a mistyped option.
     if (platform::pathKind(sourceFolder) != platform::PathKind::Directory) {
@@ -163,6 +163,7 @@ int runExport(const std::string& sourceFolder, const std::string& scriptPath)
     warnOfLockFiles(sourceFolder);
 
     ExportSession session;
+    session.setSalvage(salvage);
     try {
         const FormCreateResult check = session.FormCreate(sourceFolder, scriptPath);
         if (check.missingFile) {
@@ -198,6 +199,12 @@ int runExport(const std::string& sourceFolder, const std::string& scriptPath)
     for (const auto& message : window.messages())
         std::cerr << message << '\n';
     std::cerr << "Script written: " << session.ScriptPath() << '\n';
+    if (!session.salvageReport().empty()) {
+        std::cerr << "Left out by --salvage:\n";
+        for (const std::string& line : session.salvageReport())
+            std::cerr << "  " << line << '\n';
+        return kExitSalvaged;
+    }
     return kExitSuccess;
 }
 
@@ -206,6 +213,7 @@ void addExportCommand(CLI::App& app, Run& run)
     struct Options {
         std::string source = SourceFolderName;
         std::string output = ScriptFileName;
+        bool salvage = false;
     };
     auto options = std::make_shared<Options>();
     CLI::App* command = app.add_subcommand("export", "Export the eight tables of a folder to one T-SQL script");
@@ -215,7 +223,11 @@ void addExportCommand(CLI::App& app, Run& run)
             "The script to write (an earlier one is replaced when "
             "the new one is complete)")
         ->capture_default_str();
-    command->callback([options, &run] { run = [options] { return runExport(options->source, options->output); }; });
+    command->add_flag("--salvage", options->salvage,
+        "Write what a damaged table holds: the records of a table cut short, a null for each blob value "
+        "that cannot be read; each loss is reported and the exit code is 3");
+    command->callback(
+        [options, &run] { run = [options] { return runExport(options->source, options->output, options->salvage); }; });
 }
 
 } // namespace kv::cli

@@ -164,7 +164,9 @@ void TQuery::Open()
     if (found.size() > 1)
         throw EDatabaseError(platform::caseTwinsMessage(folder, found));
 
-    std::unique_ptr<paradox::Table> table = paradox::Table::openFile(platform::joinPath(folder, found[0]));
+    std::unique_ptr<paradox::Table> table = paradox::Table::openFile(platform::joinPath(folder, found[0]), Salvage);
+    m_losses = SalvageLosses {};
+    m_losses.missingRecords = table->info().recordCount - table->chainRecordCount();
     const paradox::TableInfo& info = table->info();
     m_types.clear();
     for (const paradox::FieldInfo& field : table->fields())
@@ -382,7 +384,7 @@ void TField::ReadStoredText(const std::function<void(std::string_view)>& piece) 
     }
     const paradox::Table& table = *m_query->m_table;
     if (type == ftMemo) {
-        table.readBlob(m_index, piece);
+        readBlob(piece);
         return;
     }
     if (const std::string_view text = alphaCharacters(table.fieldBytes(m_index)); !text.empty())
@@ -406,18 +408,38 @@ void TField::ReadAsString(const std::function<void(std::string_view)>& piece) co
             piece(text);
         return;
     }
-    const paradox::Table& table = *m_query->m_table;
     if (type != ftMemo) {
-        table.readBlob(m_index, piece);
+        readBlob(piece);
         return;
     }
     std::string converted;
-    table.readBlob(m_index, [&](std::string_view stored) {
+    readBlob([&](std::string_view stored) {
         converted.clear();
         m_query->m_converter.appendWindows1252(converted, stored);
         if (!converted.empty())
             piece(converted);
     });
+}
+
+void TField::readBlob(const std::function<void(std::string_view)>& piece) const
+{
+    bool delivered = false;
+    try {
+        m_query->m_table->readBlob(m_index, [&](std::string_view stored) {
+            delivered = delivered || !stored.empty();
+            piece(stored);
+        });
+    } catch (const EDatabaseError& error) {
+        // Salvage: a value that cannot be read is blank, so the script holds a null; the loss is counted
+        // and its first cause kept for the report. A value of which a part was handed on fails all the same.
+        if (!m_query->Salvage || delivered)
+            throw;
+        TQuery::SalvageLosses& losses = m_query->m_losses;
+        if (losses.nullValues++ == 0) {
+            losses.firstCause = error.cause();
+            losses.firstType = DataType();
+        }
+    }
 }
 
 } // namespace kv

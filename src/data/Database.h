@@ -55,6 +55,9 @@ public:
     bool IsNull() const;
 
 private:
+    // The blob value in pieces, blank (and counted) where a salvaging query cannot read it.
+    void readBlob(const std::function<void(std::string_view)>& piece) const;
+
     TQuery* m_query;
     std::size_t m_index;
 };
@@ -127,6 +130,19 @@ public:
     // The record count the table's header gives (for progress display).
     std::uint64_t RecordCount() const;
 
+    // Salvage: a table whose block chain holds fewer records than its header counts is read as far as the
+    // chain goes, and a blob value that cannot be read (its .mb file missing or damaged) is blank, so the
+    // script holds a null; losses() says what was left out since the query was opened. Off by default:
+    // then both are failures.
+    bool Salvage = false;
+    struct SalvageLosses {
+        std::uint64_t missingRecords = 0; // counted by the header, not in the chain
+        std::uint64_t nullValues = 0; // blob values that could not be read
+        std::string firstCause; // why the first of them could not be read
+        TFieldType firstType = ftUnknown; // and its field's type
+    };
+    const SalvageLosses& losses() const { return m_losses; }
+
     int FieldCount() const;
     TField& Fields(int index);
     // The table file that the query opened ("appres.db" as found in the folder).
@@ -153,6 +169,7 @@ private:
     std::span<const std::uint8_t> m_record;
     std::uint64_t m_recordNumber = 0;
     const std::vector<paradox::FieldInfo>* m_fieldInfos = nullptr;
+    SalvageLosses m_losses;
 };
 
 } // namespace kv

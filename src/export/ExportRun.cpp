@@ -111,6 +111,7 @@ void ExportSession::ConvertData(ExportWindow& window)
     if (!m_writer)
         m_writer = makeScriptWriter();
     ScriptWriter& script = *m_writer;
+    m_salvageReport.clear();
     const std::string temporaryPath = TemporaryScriptPath();
     ExportStep step = ExportStep::CreatingScript;
     std::string table;
@@ -150,7 +151,8 @@ void ExportSession::ConvertData(ExportWindow& window)
         step = ExportStep::ExportingTable;
         for (const auto& exported : ExportTables) {
             table = std::string(exported.name);
-            script.writeTable(m_query, table, window);
+            for (std::string& text : lossTexts(table, script.writeTable(m_query, table, window)))
+                m_salvageReport.push_back(std::move(text));
             window.setProgressPosition(exported.progress);
         }
         step = ExportStep::ClosingScript;

@@ -133,6 +133,12 @@ public:
     TDatabase& Database1() { return m_database; }
     TQuery& Query1() { return m_query; }
 
+    // Salvage (the command line's --salvage; the window never asks for it): tables cut short and blob
+    // values that cannot be read are written as far as they go, and salvageReport() says what was left out
+    // by the last run, one line per table and kind of loss.
+    void setSalvage(bool salvage) { m_query.Salvage = salvage; }
+    const std::vector<std::string>& salvageReport() const { return m_salvageReport; }
+
     // Replaces the script writer (tests). The session owns it.
     void setScriptWriter(std::unique_ptr<ScriptWriter> writer) { m_writer = std::move(writer); }
 
@@ -151,6 +157,7 @@ private:
     // given path for the command line.
     std::string m_scriptPath;
     std::unique_ptr<ScriptWriter> m_writer;
+    std::vector<std::string> m_salvageReport;
 };
 
 } // namespace kv

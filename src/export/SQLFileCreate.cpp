@@ -53,6 +53,7 @@ TableFigures writeBlock(
         window->tableStarted(tableName, query.RecordCount());
 
     TableFigures figures;
+    figures.losses = query.losses();
     if (query.IsEmpty()) {
         if (window != nullptr)
             window->tableFinished(tableName, 0, 0);
@@ -99,6 +100,7 @@ TableFigures writeBlock(
             window->recordsWritten(figures.records);
     }
     where.record = 0;
+    figures.losses = query.losses();
     scriptFile.writeLine(";");
 
     if (window != nullptr)
@@ -107,6 +109,26 @@ TableFigures writeBlock(
 }
 
 } // namespace
+
+std::vector<std::string> lossTexts(const std::string& tableName, const TableFigures& figures)
+{
+    std::vector<std::string> texts;
+    const TQuery::SalvageLosses& losses = figures.losses;
+    auto count
+        = [](std::uint64_t n, const std::string& one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
+    if (losses.missingRecords != 0)
+        texts.push_back(tableName + ": " + std::to_string(figures.records) + " of "
+            + count(figures.records + losses.missingRecords, "record") + "; " + count(losses.missingRecords, "record")
+            + (losses.missingRecords == 1 ? " that the header counts is" : " that the header counts are")
+            + " not in the file");
+    if (losses.nullValues != 0) {
+        const bool memo = losses.firstType == ftMemo || losses.firstType == ftFmtMemo;
+        const std::string kind = memo ? "memo" : losses.firstType == ftGraphic ? "graphic" : "blob";
+        texts.push_back(
+            tableName + ": " + count(losses.nullValues, kind + " value") + " written as null: " + losses.firstCause);
+    }
+    return texts;
+}
 
 TableFigures SQLFileCreate(TQuery& query, ScriptFile& scriptFile, const std::string& tableName, ExportWindow* window)
 {

@@ -13,15 +13,16 @@
 // A table without records adds nothing, not even its USE line. The table is streamed: the InsertHeader,
 // the current RowText and the line being written are all that is held, however many records it has.
 
+#include "data/Database.h"
 #include "export/ScriptFile.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv {
 
 class ExportWindow;
-class TQuery;
 
 // A statement holds at most this many records, which keeps it under the server's limit of 1000 rows
 // in one VALUES list.
@@ -31,7 +32,13 @@ inline constexpr std::uint64_t kRecordsPerStatement = 901;
 struct TableFigures {
     std::uint64_t records = 0; // records read and written
     std::uint64_t statements = 0; // INSERT statements written
+    TQuery::SalvageLosses losses; // what a salvaging query left out
 };
+
+// One line per kind of loss of a salvaged table, none when nothing was left out:
+// "Appacc: 642 of 657 records; 15 records that the header counts are not in the file",
+// "AppChg: 76 memo values written as null: the value is stored in appchg.mb, which is missing".
+std::vector<std::string> lossTexts(const std::string& tableName, const TableFigures& figures);
 
 // "INSERT INTO <table>(" + the "[name]" of every field of the open query joined by "," (every "]" in a
 // name doubled) + ")" + " VALUES ".

@@ -92,7 +92,7 @@ BlockHead BlockChain::readBlock(
     return checkedHead(block, offset, bytes.data());
 }
 
-void BlockChain::check(std::uint16_t first) const
+std::uint64_t BlockChain::check(std::uint16_t first, bool acceptFewer) const
 {
     std::vector<bool> visited(static_cast<std::size_t>(m_info.fileBlocks) + 1, false);
     std::uint64_t total = 0;
@@ -105,9 +105,10 @@ void BlockChain::check(std::uint16_t first) const
     }
     // The header's count and the chain's must agree: when they do not, records were lost or half written,
     // and neither number can be trusted to give the whole table.
-    if (total != m_info.recordCount)
+    if (total != m_info.recordCount && !(acceptFewer && total < m_info.recordCount))
         throw EDatabaseError(DataPlace { m_name, 0, {} },
             "the block chain holds " + num(total) + " records, but the header says " + num(m_info.recordCount));
+    return total;
 }
 
 } // namespace kv::paradox

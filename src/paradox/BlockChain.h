@@ -37,8 +37,10 @@ public:
     BlockHead readBlock(
         std::uint16_t block, std::uint16_t from, std::vector<bool>& visited, std::vector<std::uint8_t>& bytes) const;
     // Walks the chain's block headers from `first` (six bytes a block), so that a damaged chain or a record
-    // count that disagrees with the header is reported before any record is handed out.
-    void check(std::uint16_t first) const;
+    // count that disagrees with the header is reported before any record is handed out; returns the number
+    // of records the chain holds. `acceptFewer`: a chain holding fewer records than the header counts (a
+    // table cut short) is read as far as it goes (salvage).
+    std::uint64_t check(std::uint16_t first, bool acceptFewer) const;
 
 private:
     // The offset of `block` once the link to it and the file's size allow its header to be read.

@@ -22,14 +22,14 @@ constexpr std::size_t kGraphicPrefixSize = 8;
 
 class TableImpl final : public Table {
 public:
-    TableImpl(std::unique_ptr<ByteSource> db, std::string dbName, BlobFile blobFile)
+    TableImpl(std::unique_ptr<ByteSource> db, std::string dbName, BlobFile blobFile, bool salvage = false)
         : m_db(std::move(db))
         , m_name(std::move(dbName))
         , m_header(readTableHeader(*m_db, m_name))
         , m_chain(*m_db, m_name, m_header.info)
         , m_blobFile(std::move(blobFile))
+        , m_chainRecords(m_chain.check(m_header.firstBlock, salvage))
     {
-        m_chain.check(m_header.firstBlock);
     }
 
     void setBlobFile(BlobFile blobFile) { m_blobFile = std::move(blobFile); }
@@ -37,6 +37,7 @@ public:
     const TableInfo& info() const override { return m_header.info; }
     const std::vector<FieldInfo>& fields() const override { return m_header.fields; }
     const std::string& fileName() const override { return m_name; }
+    std::uint64_t chainRecordCount() const override { return m_chainRecords; }
 
     void rewind() override
     {
@@ -112,6 +113,7 @@ private:
     TableHeader m_header;
     BlockChain m_chain;
     BlobFile m_blobFile;
+    std::uint64_t m_chainRecords;
 
     // The walk: the current block's records are the only part of the table in memory.
     bool m_started = false;
@@ -161,14 +163,14 @@ std::string Table::blobValue(std::size_t index) const
     return value;
 }
 
-std::unique_ptr<Table> Table::openFile(const std::string& dbPath)
+std::unique_ptr<Table> Table::openFile(const std::string& dbPath, bool salvage)
 {
     const std::string name = platform::fileNameOf(dbPath);
     platform::InputFile file;
     const int code = file.open(dbPath);
     if (code != 0)
         throw EDatabaseError(DataPlace { name, 0, {} }, "the file cannot be opened: " + EInOutError::explained(code));
-    auto table = std::make_unique<TableImpl>(fileSource(std::move(file)), name, BlobFile(BlobFileLocation {}));
+    auto table = std::make_unique<TableImpl>(fileSource(std::move(file)), name, BlobFile(BlobFileLocation {}), salvage);
     // Looked for once the table itself is known to be sound, so that its own damage is reported first.
     table->setBlobFile(BlobFile(locateBlobFile(dbPath, name)));
     return table;

@@ -118,8 +118,10 @@ struct TableInfo {
 class Table {
 public:
     // Opens the table file at `dbPath`; its blob file is the file beside it with the extension .mb in any
-    // letter case, opened the first time a value needs it. Throws EDatabaseError.
-    static std::unique_ptr<Table> openFile(const std::string& dbPath);
+    // letter case, opened the first time a value needs it. Throws EDatabaseError. `salvage`: a table whose
+    // chain holds fewer records than its header counts is opened all the same (chainRecordCount says how
+    // many there are).
+    static std::unique_ptr<Table> openFile(const std::string& dbPath, bool salvage = false);
 
     // Opens a table from byte sources; `mb` may be null (no blob file). `dbName` and `mbName` are the
     // names used in messages. Throws EDatabaseError.
@@ -132,6 +134,8 @@ public:
     virtual const std::vector<FieldInfo>& fields() const = 0;
     // The file name used in messages ("appres.db").
     virtual const std::string& fileName() const = 0;
+    // The records the block chain holds: the header's count, or fewer in a table opened for salvage.
+    virtual std::uint64_t chainRecordCount() const = 0;
 
     // Goes back to before the first record.
     virtual void rewind() = 0;

@@ -269,6 +269,62 @@ TEST_F(Cli, TheNextRunRemovesTheTemporaryScriptOfAKilledRun)
     EXPECT_EQ(listFolder(m_out.path()), expected);
 }
 
+// The records of a block chain that the header counts: a table cut short, and a table whose .mb is
+// missing. Without --salvage both fail; with it the script is written, each loss reported, exit code 3.
+TEST_F(Cli, SalvageWritesWhatTheTablesHoldAndReportsWhatItLeftOut)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("fail-missing-mb"), folder);
+    // appacc.db's header counts 15 records more than its chain holds.
+    std::string table = readFile(folder + "/appacc.db");
+    ASSERT_EQ(static_cast<unsigned char>(table[6]), 10U);
+    table[6] = static_cast<char>(25);
+    writeFile(folder + "/appacc.db", table);
+    writeFile(m_out.path() + "/KelvatropeV4Data.sql", kEarlierScript);
+
+    const Result plain = kelvatrope("export", m_out.path());
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_NE(
+        plain.err.find("kelvatrope: error: appacc.db: the block chain holds 10 records, but the header says 25\n"),
+        std::string::npos)
+        << plain.err;
+    EXPECT_EQ(readFile(m_out.path() + "/KelvatropeV4Data.sql"), kEarlierScript);
+
+    const std::string report
+        = "Left out by --salvage:\n"
+          "  Appacc: 10 of 25 records; 15 records that the header counts are not in the file\n"
+          "  AppChg: 8 memo values written as null: the value is stored in appchg.mb, which is missing\n";
+    const Result salvaged = kelvatrope("export --salvage", m_out.path());
+    EXPECT_EQ(salvaged.exitCode, 3) << salvaged.err;
+    EXPECT_NE(salvaged.err.find("Script written: KelvatropeV4Data.sql\n" + report), std::string::npos) << salvaged.err;
+    const std::string script = readFile(m_out.path() + "/KelvatropeV4Data.sql");
+    auto block = [&script](const std::string& name) {
+        const std::size_t from = script.find("DELETE FROM " + name + ";");
+        return from == std::string::npos ? std::string() : script.substr(from, script.find("\r\n;\r\n", from) - from);
+    };
+    auto recordLines = [](const std::string& text) {
+        std::size_t lines = 0;
+        for (std::size_t at = text.find("\r\n("); at != std::string::npos; at = text.find("\r\n(", at + 1))
+            ++lines;
+        return lines;
+    };
+    EXPECT_EQ(recordLines(block("Appacc")), 10U);
+    EXPECT_EQ(recordLines(block("AppChg")), 6U);
+    EXPECT_TRUE(script.ends_with("GO\r\n"));
+    EXPECT_EQ(listFolder(m_out.path()), (std::vector<std::string> { "KelvatropeV4Data.sql", "V4SourceFiles" }));
+
+    const Result check = kelvatrope("check --salvage", m_out.path());
+    EXPECT_EQ(check.exitCode, 3);
+    EXPECT_NE(
+        check.out.find("  salvage leaves out: Appacc: 10 of 25 records; 15 records that the header counts are not "
+                       "in the file\n"),
+        std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("  salvage leaves out: AppChg: 8 memo values written as null: "), std::string::npos)
+        << check.out;
+    EXPECT_EQ(kelvatrope("check", m_out.path()).exitCode, 1);
+}
+
 TEST_F(Cli, AFullDiskFailsWithDiskFullAndKeepsTheEarlierScript)
 {
     // The large set writes some megabytes; a 64 KB disk holds the earlier script and little more.

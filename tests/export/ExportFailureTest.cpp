@@ -2,10 +2,12 @@
 // cause.
 
 #include "export/ExportFailure.h"
+#include "export/SQLFileCreate.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,38 @@ TEST(FailureText, NamesThePlaceAndKeepsTheCauseAtItsEnd)
     for (const auto& c : cases) {
         EXPECT_EQ(kv::failureText(c.failure), c.text);
         EXPECT_EQ(kv::ExportFailure(c.failure).message(), c.text);
+    }
+}
+
+TEST(LossTexts, SayWhatSalvageLeftOutInTheUsersCounts)
+{
+    struct Case {
+        std::uint64_t records;
+        std::uint64_t missing;
+        std::uint64_t nulls;
+        kv::TFieldType type;
+        std::vector<std::string> texts;
+    };
+    const std::string why = "the value is stored in appchg.mb, which is missing";
+    const Case cases[] = {
+        { 5, 0, 0, kv::ftUnknown, {} },
+        { 642, 15, 0, kv::ftUnknown,
+            { "T: 642 of 657 records; 15 records that the header counts are not in the file" } },
+        { 0, 1, 0, kv::ftUnknown, { "T: 0 of 1 record; 1 record that the header counts is not in the file" } },
+        { 76, 0, 76, kv::ftMemo, { "T: 76 memo values written as null: " + why } },
+        { 3, 0, 1, kv::ftGraphic, { "T: 1 graphic value written as null: " + why } },
+        { 3, 2, 1, kv::ftBlob,
+            { "T: 3 of 5 records; 2 records that the header counts are not in the file",
+                "T: 1 blob value written as null: " + why } },
+    };
+    for (const auto& c : cases) {
+        kv::TableFigures figures;
+        figures.records = c.records;
+        figures.losses.missingRecords = c.missing;
+        figures.losses.nullValues = c.nulls;
+        figures.losses.firstType = c.type;
+        figures.losses.firstCause = why;
+        EXPECT_EQ(kv::lossTexts("T", figures), c.texts);
     }
 }
 
