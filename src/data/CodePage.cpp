@@ -1,6 +1,7 @@
 #include "data/CodePage.h"
 
 #include "base/Text.h"
+#include "data/CodePageTables.h"
 
 namespace kv::codepage {
 
@@ -26,6 +27,11 @@ const AsciiFold& asciiOnly()
 {
     static const AsciiFold dropped {};
     return dropped;
+}
+
+const AsciiFold& Converter::ascii() const
+{
+    return m_page != nullptr ? m_page->ascii : asciiOnly();
 }
 
 Converter Converter::forTable(std::uint16_t codePage, std::string_view sortOrderName)

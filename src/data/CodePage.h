@@ -19,16 +19,7 @@ using AsciiFold = std::array<std::string_view, 128>;
 // The longest replacement ("..." for the ellipsis); the generator checks the table against it.
 inline constexpr std::size_t kLongestFold = 3;
 
-// A single-byte code page, bytes 128 to 255.
-struct SingleBytePage {
-    std::uint16_t number; // as the table header stores it; 0 is HP Roman-8
-    std::array<std::int16_t, 128> upper; // in Windows-1252, -1 where it has no such character
-    std::array<char16_t, 128> characters; // the Unicode character, U+FFFD where the page defines none
-    AsciiFold ascii;
-};
-
-// The generated tables (CodePageTables.cpp, written by scripts/gen-codepages.py).
-const std::array<SingleBytePage, 16>& singleBytePages();
+struct SingleBytePage; // the generated tables, CodePageTables.h
 
 // The fold of text whose code page is not known (and of blob bytes, which have none): every byte above 127
 // is dropped.
@@ -48,7 +39,7 @@ public:
     // The text as UTF-8; a byte of a page we do not know, or that its page leaves undefined, is U+FFFD.
     std::string toUtf8(std::string_view text) const;
     // The page's fold to ASCII, a lookup for each byte above 127.
-    const AsciiFold& ascii() const { return m_page != nullptr ? m_page->ascii : asciiOnly(); }
+    const AsciiFold& ascii() const;
     // False when bytes above 127 are dropped because the page is not one we know.
     bool known() const { return m_page != nullptr; }
 

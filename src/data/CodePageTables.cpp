@@ -2,7 +2,7 @@
 // by hand. For each code page, bytes 128..255: the character, the Windows-1252 byte (-1 where
 // Windows-1252 lacks the character) and the ASCII replacement (empty: dropped).
 
-#include "data/CodePage.h"
+#include "data/CodePageTables.h"
 
 namespace kv::codepage {
 

@@ -1,6 +1,7 @@
 // Text values folded to ASCII from the characters of their table's code page, through the data layer and
 // the rendering, over tables that the test writer builds.
 
+#include "data/CodePageTables.h"
 #include "data/Database.h"
 #include "export/RowText.h"
 #include "platform/Platform.h"
