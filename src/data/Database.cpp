@@ -301,6 +301,15 @@ bool TField::IsNull() const
     return paradox::isBlank(table.fields()[m_index], table.fieldBytes(m_index));
 }
 
+std::span<const std::uint8_t> TField::heldBytes() const
+{
+    const TQuery& query = *m_query;
+    if (query.m_record.empty())
+        return query.m_table->fieldBytes(m_index);
+    const paradox::FieldInfo& info = (*query.m_fieldInfos)[m_index];
+    return query.m_record.subspan(info.offset, info.width);
+}
+
 std::string TField::AsString() const
 {
     std::string text;
@@ -314,11 +323,9 @@ void TField::AppendAsString(std::string& out) const
     const paradox::FieldInfo& info = (*query.m_fieldInfos)[m_index];
     KV_ASSERT(
         !query.m_eof, query.m_fileName + ": field '" + info.name + "' has no value: the query is past its last record");
-    const bool held = !query.m_record.empty();
-    const valuetext::ValueContext where { query.m_fileName, held ? query.m_recordNumber : query.m_table->recordNumber(),
-        info.name };
-    const std::span<const std::uint8_t> bytes
-        = held ? query.m_record.subspan(info.offset, info.width) : query.m_table->fieldBytes(m_index);
+    const valuetext::ValueContext where { query.m_fileName,
+        query.m_record.empty() ? query.m_table->recordNumber() : query.m_recordNumber, info.name };
+    const std::span<const std::uint8_t> bytes = heldBytes();
 
     switch (DataType()) {
     case ftString:
@@ -335,7 +342,7 @@ void TField::AppendAsString(std::string& out) const
         return;
     case ftDate:
         if (const auto value = paradox::decodeLong(bytes))
-            out += valuetext::dateText(*value);
+            valuetext::appendDateText(out, *value);
         return;
     case ftTime:
         if (const auto value = paradox::decodeLong(bytes))
@@ -348,7 +355,7 @@ void TField::AppendAsString(std::string& out) const
         return;
     case ftDateTime:
         if (const auto value = paradox::decodeDouble(bytes))
-            out += valuetext::timestampText(*value, where);
+            valuetext::appendTimestampText(out, *value, where);
         return;
     case ftBoolean:
         if (const auto value = paradox::decodeLogical(bytes))
@@ -382,12 +389,11 @@ void TField::ReadStoredText(const std::function<void(std::string_view)>& piece) 
         ReadAsString(piece);
         return;
     }
-    const paradox::Table& table = *m_query->m_table;
     if (type == ftMemo) {
         readBlob(piece);
         return;
     }
-    if (const std::string_view text = alphaCharacters(table.fieldBytes(m_index)); !text.empty())
+    if (const std::string_view text = alphaCharacters(heldBytes()); !text.empty())
         piece(text);
 }
 

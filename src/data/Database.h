@@ -57,6 +57,8 @@ public:
 private:
     // The blob value in pieces, blank (and counted) where a salvaging query cannot read it.
     void readBlob(const std::function<void(std::string_view)>& piece) const;
+    // The field's bytes in the current record, from the record the query holds.
+    std::span<const std::uint8_t> heldBytes() const;
 
     TQuery* m_query;
     std::size_t m_index;

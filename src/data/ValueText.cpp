@@ -3,7 +3,6 @@
 #include "base/Exceptions.h"
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -24,20 +23,37 @@ void appendTwoDigits(std::string& text, std::int64_t value)
     text.push_back(static_cast<char>('0' + value % 10));
 }
 
-std::string yearMonthDay(std::int32_t day)
+// The civil date of a day number (days since 1 Jan 1970 of the proleptic Gregorian calendar), by whole
+// eras of 400 years, as std::chrono's year_month_day has it but without its general machinery.
+struct CivilDate {
+    int year;
+    unsigned month;
+    unsigned day;
+};
+
+CivilDate civilDate(std::int64_t daysSince1970)
 {
-    const std::chrono::sys_days date { std::chrono::days { day - kDayOf1970 } };
-    const std::chrono::year_month_day ymd { date };
-    const int year = static_cast<int>(ymd.year());
-    std::string text;
-    text.reserve(10);
-    appendTwoDigits(text, year / 100);
-    appendTwoDigits(text, year % 100);
+    const std::int64_t z = daysSince1970 + 719468; // from 1 Mar 0000
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(z - era * 146097); // [0, 146096]
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100); // from 1 Mar
+    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153; // 0 = March
+    const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    const auto year = static_cast<int>(static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0));
+    return { year, month, day };
+}
+
+void appendYearMonthDay(std::string& text, std::int32_t day)
+{
+    const CivilDate date = civilDate(day - kDayOf1970);
+    appendTwoDigits(text, date.year / 100);
+    appendTwoDigits(text, date.year % 100);
     text.push_back('-');
-    appendTwoDigits(text, static_cast<unsigned>(ymd.month()));
+    appendTwoDigits(text, date.month);
     text.push_back('-');
-    appendTwoDigits(text, static_cast<unsigned>(ymd.day()));
-    return text;
+    appendTwoDigits(text, date.day);
 }
 
 std::string hourMinuteSecond(std::int64_t milliseconds)
@@ -146,7 +162,8 @@ bool appendScaled(std::string& out, double value, std::int64_t scale, int decima
     const double scaled = value * static_cast<double>(scale);
     if (!(std::fabs(scaled) < kPlainLimit))
         return false;
-    const auto n = static_cast<std::int64_t>(std::llround(scaled));
+    // The whole number nearest to `scaled` (any near one would do: the test below rejects a wrong one).
+    const auto n = static_cast<std::int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
     // n / scale correctly rounded is the double nearest to the decimal n / scale; when that is the value,
     // the value lies within half a unit in its last place of it, far less than half a unit of the 15th
     // digit, so rounding it to 15 digits gives back n / scale.
@@ -276,9 +293,17 @@ std::string bcdText(const paradox::BcdDigits& bcd, const ValueContext& where)
 
 std::string dateText(std::int32_t day)
 {
+    std::string text;
+    appendDateText(text, day);
+    return text;
+}
+
+void appendDateText(std::string& out, std::int32_t day)
+{
     if (day < kFirstDay || day > kLastDay)
-        return outOfRangeDay(integerText(day));
-    return yearMonthDay(day);
+        out += outOfRangeDay(integerText(day));
+    else
+        appendYearMonthDay(out, day);
 }
 
 std::string timeText(std::int32_t milliseconds, const ValueContext& where)
@@ -290,26 +315,34 @@ std::string timeText(std::int32_t milliseconds, const ValueContext& where)
 
 std::string timestampText(double milliseconds, const ValueContext& where)
 {
+    std::string text;
+    appendTimestampText(text, milliseconds, where);
+    return text;
+}
+
+void appendTimestampText(std::string& out, double milliseconds, const ValueContext& where)
+{
     if (std::isnan(milliseconds))
         throwDamaged(where, "the stored timestamp is not a number (NaN)");
     if (std::isinf(milliseconds))
         throwDamaged(where, "the stored timestamp is infinite");
     constexpr double kFirstMs = static_cast<double>(kFirstDay * kMsPerDay);
     constexpr double kEndMs = static_cast<double>((kLastDay + 1) * kMsPerDay);
-    if (milliseconds < kFirstMs || milliseconds >= kEndMs)
-        return outOfRangeDay(floatText(std::floor(milliseconds / static_cast<double>(kMsPerDay)), where));
+    if (milliseconds < kFirstMs || milliseconds >= kEndMs) {
+        out += outOfRangeDay(floatText(std::floor(milliseconds / static_cast<double>(kMsPerDay)), where));
+        return;
+    }
 
     // Within the years 1 to 9999 the milliseconds are below 2^53: whole numbers, or fractions of a
     // millisecond that the text drops anyway.
     const auto wholeMs = static_cast<std::int64_t>(std::floor(milliseconds));
     const auto dayNumber = static_cast<std::int32_t>(wholeMs / kMsPerDay);
     const std::int64_t msOfDay = wholeMs % kMsPerDay;
-    std::string text = yearMonthDay(dayNumber);
+    appendYearMonthDay(out, dayNumber);
     if (msOfDay >= 1000) {
-        text.push_back(' ');
-        text += hourMinuteSecond(msOfDay);
+        out.push_back(' ');
+        out += hourMinuteSecond(msOfDay);
     }
-    return text;
 }
 
 } // namespace kv::valuetext

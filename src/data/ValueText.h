@@ -42,6 +42,7 @@ std::string bcdText(const paradox::BcdDigits& bcd, const ValueContext& where);
 // D: day 1 = 1 Jan 0001 (proleptic Gregorian) as "yyyy-mm-dd". A day outside the years 1 to 9999 gives
 // "day <n>" (for example "day -366"), a text that no date parse reads, so it can never become a wrong date.
 std::string dateText(std::int32_t day);
+void appendDateText(std::string& out, std::int32_t day);
 
 // T: milliseconds since midnight as "hh:nn:ss", the milliseconds dropped. Throws EDatabaseError for a time
 // below 0 or of 24 hours or more.
@@ -51,6 +52,7 @@ std::string timeText(std::int32_t milliseconds, const ValueContext& where);
 // the time of day (milliseconds dropped) is not midnight. Outside the years 1 to 9999: "day <n>", n the day
 // number, as for dates. Throws EDatabaseError for NaN or an infinity.
 std::string timestampText(double milliseconds, const ValueContext& where);
+void appendTimestampText(std::string& out, double milliseconds, const ValueContext& where);
 
 // L.
 inline std::string_view booleanText(bool value)

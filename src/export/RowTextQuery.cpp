@@ -50,15 +50,30 @@ void RowRenderer::render(std::string& row, const Spill& spill)
     }
 }
 
-void RowRenderer::appendField(const Field& field, std::string& row, const Spill& spill)
-{
-    // Hands the row to the spill once it has grown beyond kSpillSize.
-    const auto spillIfLarge = [&] {
-        if (spill && row.size() > kSpillSize) {
+namespace {
+
+// Where the pieces of one value go: `Literal` (TextCleaning or HexLiteral) into the row, which is handed
+// to the spill once it has grown beyond kSpillSize. Taken by the piece callback through one pointer, so
+// that the callback is held without an allocation.
+template <typename Literal> struct PieceSink {
+    Literal literal;
+    std::string& row;
+    const RowRenderer::Spill& spill;
+
+    void take(std::string_view piece)
+    {
+        literal.feed(row, piece);
+        if (spill && row.size() > RowRenderer::kSpillSize) {
             spill(row);
             row.clear();
         }
-    };
+    }
+};
+
+} // namespace
+
+void RowRenderer::appendField(const Field& field, std::string& row, const Spill& spill)
+{
     switch (field.step) {
     case Step::Number: {
         const std::size_t start = row.size();
@@ -68,21 +83,15 @@ void RowRenderer::appendField(const Field& field, std::string& row, const Spill&
         return;
     }
     case Step::Text: {
-        TextCleaning cleaning(*field.ascii);
-        field.field->ReadStoredText([&](std::string_view piece) {
-            cleaning.feed(row, piece);
-            spillIfLarge();
-        });
-        cleaning.finish(row);
+        PieceSink<TextCleaning> sink { TextCleaning(*field.ascii), row, spill };
+        field.field->ReadStoredText([&sink](std::string_view piece) { sink.take(piece); });
+        sink.literal.finish(row);
         return;
     }
     case Step::BinaryBlob: {
-        HexLiteral literal;
-        field.field->ReadAsString([&](std::string_view piece) {
-            literal.feed(row, piece);
-            spillIfLarge();
-        });
-        literal.finish(row);
+        PieceSink<HexLiteral> sink { HexLiteral(), row, spill };
+        field.field->ReadAsString([&sink](std::string_view piece) { sink.take(piece); });
+        sink.literal.finish(row);
         return;
     }
     case Step::Other:

@@ -45,9 +45,15 @@ std::optional<std::int32_t> decodeLong(std::span<const std::uint8_t> bytes)
 
 std::optional<double> decodeDouble(std::span<const std::uint8_t> bytes)
 {
-    if (bytes.size() < 8 || allZero(bytes.first(8)))
+    if (bytes.size() < 8)
         return std::nullopt;
-    std::uint64_t raw = bigEndian(bytes.first(8));
+    // The eight bytes in one load, most significant first.
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, bytes.data(), sizeof raw);
+    if constexpr (std::endian::native == std::endian::little)
+        raw = __builtin_bswap64(raw);
+    if (raw == 0)
+        return std::nullopt; // blank: all eight bytes zero
     // Positive values have the top bit set; negative ones are stored with every bit inverted.
     if ((raw & 0x8000000000000000u) != 0)
         raw &= 0x7FFFFFFFFFFFFFFFu;

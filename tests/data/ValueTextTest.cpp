@@ -8,7 +8,9 @@
 
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -223,6 +225,18 @@ TEST(BcdText, NonDecimalDigitsUpToTheFifthDecimalAreDamaged)
         damagedMessage("BCD digit 29 is 0xF, not a decimal digit"));
     EXPECT_THROW_MSG(bcdText(bcd(false, 33, ""), kWhere), kv::EDatabaseError,
         damagedMessage("the field declares 33 decimals, at most 32 fit"));
+}
+
+// Every day of the years 1 to 9999 gives the date the standard library's calendar gives.
+TEST(DateText, EveryDayIsTheCalendarsDate)
+{
+    for (std::int32_t day = 1; day <= 3652059; ++day) {
+        const std::chrono::year_month_day date { std::chrono::sys_days { std::chrono::days { day - 719163 } } };
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%04d-%02u-%02u", static_cast<int>(date.year()),
+            static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+        ASSERT_EQ(dateText(day), expected) << "day " << day;
+    }
 }
 
 TEST(DateText, DayNumbersBecomeIsoDatesAndOthersAnUnreadableText)
