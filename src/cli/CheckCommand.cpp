@@ -17,6 +17,7 @@
 #include <cctype>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,70 +40,71 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-void printFields(TQuery& query)
+void printFields(TQuery& query, std::ostream& out)
 {
     if (!query.Active())
         return;
     for (int i = 0; i < query.FieldCount(); ++i) {
         TField& field = query.Fields(i);
         // Names are 8-bit text in the table's code page.
-        std::cout << "  field " << i + 1 << ": " << query.CodePage().toUtf8(field.FieldName()) << ' '
-                  << fieldTypeName(field.DataType());
+        out << "  field " << i + 1 << ": " << query.CodePage().toUtf8(field.FieldName()) << ' '
+            << fieldTypeName(field.DataType());
         if (field.Size() != 0)
-            std::cout << '(' << field.Size() << ')';
-        std::cout << '\n';
+            out << '(' << field.Size() << ')';
+        out << '\n';
     }
 }
 
-// Checks one table; returns whether it has no problem.
-bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, const std::string& table, bool& salvaged)
+// Checks one table, its report into `out`; returns whether it has no problem.
+bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, const std::string& table, bool& lossy,
+    std::ostream& out)
 {
     const std::string fileName = lowerCase(table) + ".db";
     const std::vector<std::string> files = platform::findFiles(folder, fileName);
     if (files.empty()) {
-        std::cout << table << ": missing\n  problem: no file " << fileName << " (in any letter case) in " << folder
-                  << '\n';
+        out << table << ": missing\n  problem: no file " << fileName << " (in any letter case) in " << folder << '\n';
         return false;
     }
     if (files.size() > 1) {
-        std::cout << table << ": " << files[0] << " and " << files[1] << "\n  problem: " << files[0] << " and "
-                  << files[1] << " differ only in letter case; keep one of them in the folder\n";
+        out << table << ": " << files[0] << " and " << files[1] << "\n  problem: " << files[0] << " and " << files[1]
+            << " differ only in letter case; keep one of them in the folder\n";
         return false;
     }
 
     try {
         const TableFigures figures = SQLFileCreate(query, nowhere, table);
-        std::cout << table << ": " << files[0] << ", " << figures.records << " records, " << figures.statements
-                  << (figures.statements == 1 ? " statement\n" : " statements\n");
+        out << table << ": " << files[0] << ", " << countText(figures.records, "record") << ", "
+            << countText(figures.statements, "statement") << '\n';
         const std::vector<std::string> losses = lossTexts(table, figures);
         if (figures.records != query.RecordCount() && losses.empty())
-            std::cout << "  note: the table's header gives " << query.RecordCount() << " records\n";
-        printFields(query);
+            out << "  note: the table's header gives " << countText(query.RecordCount(), "record") << '\n';
+        printFields(query, out);
         for (const std::string& loss : losses)
-            std::cout << "  salvage leaves out: " << loss << '\n';
+            out << "  salvage leaves out: " << loss << '\n';
         if (losses.empty())
-            std::cout << "  ok\n";
-        salvaged = salvaged || !losses.empty();
+            out << "  ok\n";
+        lossy = !losses.empty();
         return true;
     } catch (const std::exception& error) {
-        std::cout << table << ": " << files[0] << '\n';
-        printFields(query);
-        std::cout << "  problem: " << error.what() << '\n';
+        out << table << ": " << files[0] << '\n';
+        printFields(query, out);
+        out << "  problem: " << error.what() << '\n';
         return false;
     }
 }
 
 } // namespace
 
-int runCheck(const std::string& sourceOption, bool salvage)
+int runCheck(const std::string& sourceOption, bool salvage, bool quiet)
 {
-    // As the export names it: ending in a separator.
-    const std::string sourceFolder = platform::joinPath(sourceOption, "");
-    if (platform::pathKind(sourceFolder) != platform::PathKind::Directory) {
-        std::cerr << "kelvatrope: error: the source folder " << sourceOption << " does not exist\n";
+    if (const std::string error = sourceFolderError(sourceOption); !error.empty()) {
+        std::cerr << "kelvatrope: error: " << error << '\n';
         return kExitFailed;
     }
-    warnOfLockFiles(sourceFolder);
+    // As the export names it: ending in a separator.
+    const std::string sourceFolder = platform::joinPath(sourceOption, "");
+    if (!quiet)
+        warnOfLockFiles(sourceFolder);
 
     TDatabase database;
     TQuery query(database);
@@ -120,8 +122,15 @@ int runCheck(const std::string& sourceOption, bool salvage)
     int problems = 0;
     bool salvaged = false;
     for (const auto& table : ExportTables) {
-        if (!checkTable(sourceFolder, query, nowhere, std::string(table.name), salvaged))
+        std::ostringstream report;
+        bool lossy = false;
+        const bool ok = checkTable(sourceFolder, query, nowhere, std::string(table.name), lossy, report);
+        if (!ok)
             ++problems;
+        salvaged = salvaged || lossy;
+        // Quiet: only the tables with a problem or a loss.
+        if (!quiet || !ok || lossy)
+            std::cout << report.str();
     }
     nowhere.abandon();
     if (problems != 0) {
@@ -130,12 +139,14 @@ int runCheck(const std::string& sourceOption, bool salvage)
         return kExitFailed;
     }
     if (salvaged) {
-        std::cout << "All " << ExportTables.size()
-                  << " tables can be exported with --salvage, leaving out what is "
-                     "listed above.\n";
+        if (!quiet)
+            std::cout << "All " << ExportTables.size()
+                      << " tables can be exported with --salvage, leaving out what is "
+                         "listed above.\n";
         return kExitSalvaged;
     }
-    std::cout << "All " << ExportTables.size() << " tables can be exported.\n";
+    if (!quiet)
+        std::cout << "All " << ExportTables.size() << " tables can be exported.\n";
     return kExitSuccess;
 }
 
@@ -143,11 +154,14 @@ void addCheckCommand(CLI::App& app, Run& run)
 {
     auto source = std::make_shared<std::string>(SourceFolderName);
     auto salvage = std::make_shared<bool>(false);
-    CLI::App* command
-        = app.add_subcommand("check", "Read the eight tables as an export would, without writing a script");
+    auto quiet = std::make_shared<bool>(false);
+    CLI::App* command = app.add_subcommand("check", "Read the eight tables as export does, write no script");
     command->add_option("--source", *source, "The folder of the version-4 tables")->capture_default_str();
-    command->add_flag("--salvage", *salvage, "Show what export --salvage would leave out (exit code 3 if anything)");
-    command->callback([source, salvage, &run] { run = [source, salvage] { return runCheck(*source, *salvage); }; });
+    command->add_flag("--salvage", *salvage, "Show what export --salvage would leave out; exit 3");
+    command->add_flag("-q,--quiet", *quiet, "Print nothing but problems");
+    command->callback([source, salvage, quiet, &run] {
+        run = [source, salvage, quiet] { return runCheck(*source, *salvage, *quiet); };
+    });
 }
 
 } // namespace kv::cli

@@ -12,6 +12,6 @@ namespace kv::cli {
 void addCheckCommand(CLI::App& app, Run& run);
 
 // Checks the tables of `sourceFolder`, reporting on stdout; returns the exit code.
-int runCheck(const std::string& sourceFolder, bool salvage = false);
+int runCheck(const std::string& sourceFolder, bool salvage = false, bool quiet = false);
 
 } // namespace kv::cli

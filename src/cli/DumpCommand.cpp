@@ -80,6 +80,9 @@ Json describeTable(TQuery& query)
 
 void dumpTable(const std::string& path, std::ostream& out)
 {
+    if (platform::pathKind(path) == platform::PathKind::Directory)
+        throw Exception(
+            path + " is a folder; dump reads one table file, such as " + platform::joinPath(path, "appres.db"));
     std::string folder;
     std::string name;
     splitTablePath(path, folder, name);
@@ -116,11 +119,9 @@ void dumpTable(const std::string& path, std::ostream& out)
 
 void addDumpCommand(CLI::App& app, Run& run)
 {
-    CLI::App* command = app.add_subcommand("dump",
-        "Print what the converter reads from one Paradox table, as JSON "
-        "Lines: a line describing the table, then one line per record");
+    CLI::App* command = app.add_subcommand("dump", "Print one table as the converter reads it (JSON Lines)");
     auto path = std::make_shared<std::string>();
-    command->add_option("TABLE", *path, "The table file (TABLE.db; its .mb file is found beside it)")->required();
+    command->add_option("TABLE", *path, "The table file (its .mb beside it)")->required();
     command->callback([&run, path]() {
         run = [path]() {
             dumpTable(*path, std::cout);

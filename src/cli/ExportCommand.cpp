@@ -45,8 +45,9 @@ std::string padRight(const std::string& text, std::size_t width)
 // on one line rewritten in place on a terminal and as plain lines otherwise, and a summary at the end.
 class TerminalWindow final : public ExportWindow {
 public:
-    explicit TerminalWindow(bool terminal)
+    TerminalWindow(bool terminal, bool quiet)
         : m_terminal(terminal)
+        , m_quiet(quiet)
     {
     }
 
@@ -67,8 +68,7 @@ public:
     void tableFinished(const std::string& table, std::uint64_t records, std::uint64_t statements) override
     {
         m_rows.push_back({ table, records, statements });
-        showLine(progressText(records) + ", " + std::to_string(statements)
-            + (statements == 1 ? " statement" : " statements"));
+        showLine(progressText(records) + ", " + countText(statements, "statement"));
         endLine();
     }
 
@@ -108,11 +108,13 @@ private:
     {
         if (m_total == 0 && done == 0)
             return m_table + ": 0 records";
-        return m_table + ": " + std::to_string(done) + " of " + std::to_string(m_total) + " records ("
+        return m_table + ": " + std::to_string(done) + " of " + countText(m_total, "record") + " ("
             + percentText(done, m_total) + ")";
     }
     void showLine(const std::string& text)
     {
+        if (m_quiet)
+            return;
         if (!m_terminal) {
             std::cerr << text << '\n';
             return;
@@ -124,6 +126,7 @@ private:
     }
 
     bool m_terminal;
+    bool m_quiet;
     std::string m_table;
     std::uint64_t m_total = 0;
     std::size_t m_width = 0;
@@ -153,19 +156,45 @@ void warnOfLockFiles(const std::string& sourceFolder)
     }
 }
 
-int runExport(const std::string& sourceFolder, const std::string& scriptPath, bool salvage)
+std::string sourceFolderError(const std::string& sourceFolder)
 {
     // The window creates a missing source folder beside itself; here a missing one is a mistyped option.
-    if (platform::pathKind(sourceFolder) != platform::PathKind::Directory) {
-        std::cerr << "kelvatrope: error: the source folder " << sourceFolder << " does not exist\n";
+    switch (platform::pathKind(sourceFolder)) {
+    case platform::PathKind::Directory:
+        return {};
+    case platform::PathKind::Missing:
+        return "the source folder " + sourceFolder + " does not exist";
+    case platform::PathKind::File:
+    case platform::PathKind::Other:
+        break;
+    }
+    return "the source " + sourceFolder + " is not a folder; --source names the folder that holds the tables";
+}
+
+std::string countText(std::uint64_t count, const std::string& word)
+{
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+int runExport(const ExportOptions& options)
+{
+    // The script goes through a temporary file beside it and a rename: it must be a file of its own.
+    if (options.output == "-" || options.output.empty()) {
+        std::cerr << "kelvatrope: error: --output must name the script's file (it cannot be standard output: the "
+                     "script is written beside itself and put in place once whole)\n";
         return kExitFailed;
     }
-    warnOfLockFiles(sourceFolder);
+    if (const std::string error = sourceFolderError(options.source); !error.empty()) {
+        std::cerr << "kelvatrope: error: " << error << '\n';
+        return kExitFailed;
+    }
+    if (!options.quiet)
+        warnOfLockFiles(options.source);
 
     ExportSession session;
-    session.setSalvage(salvage);
+    session.setSalvage(options.salvage);
     try {
-        const FormCreateResult check = session.FormCreate(sourceFolder, scriptPath);
+        const FormCreateResult check = session.FormCreate(options.source, options.output);
         if (check.missingFile) {
             std::cerr << "kelvatrope: error: " << platform::joinPath(session.SourceFolder(), *check.missingFile)
                       << " is missing (" << check.message.value_or("") << ")\n";
@@ -181,8 +210,9 @@ int runExport(const std::string& sourceFolder, const std::string& scriptPath, bo
     }
 
     const bool hadScript = platform::pathKind(session.ScriptPath()) != platform::PathKind::Missing;
-    std::cerr << "Exporting " << session.SourceFolder() << " to " << session.ScriptPath() << '\n';
-    TerminalWindow window(stderrIsTerminal());
+    if (!options.quiet)
+        std::cerr << "Exporting " << session.SourceFolder() << " to " << session.ScriptPath() << '\n';
+    TerminalWindow window(stderrIsTerminal(), options.quiet);
     try {
         session.ConvertBtnClick(window);
     } catch (const ExportFailure& error) {
@@ -195,10 +225,13 @@ int runExport(const std::string& sourceFolder, const std::string& scriptPath, bo
                   << (hadScript ? "; the earlier " + session.ScriptPath() + " is as it was" : std::string()) << ".\n";
         return kExitFailed;
     }
-    window.printSummary();
-    for (const auto& message : window.messages())
-        std::cerr << message << '\n';
-    std::cerr << "Script written: " << session.ScriptPath() << '\n';
+    if (!options.quiet) {
+        window.printSummary();
+        for (const auto& message : window.messages())
+            std::cerr << message << '\n';
+        std::cerr << "Script written: " << session.ScriptPath() << '\n';
+    }
+    // What salvage left out is reported even when quiet: the script is not whole.
     if (!session.salvageReport().empty()) {
         std::cerr << "Left out by --salvage:\n";
         for (const std::string& line : session.salvageReport())
@@ -210,24 +243,15 @@ int runExport(const std::string& sourceFolder, const std::string& scriptPath, bo
 
 void addExportCommand(CLI::App& app, Run& run)
 {
-    struct Options {
-        std::string source = SourceFolderName;
-        std::string output = ScriptFileName;
-        bool salvage = false;
-    };
-    auto options = std::make_shared<Options>();
-    CLI::App* command = app.add_subcommand("export", "Export the eight tables of a folder to one T-SQL script");
+    auto options = std::make_shared<ExportOptions>();
+    options->source = SourceFolderName;
+    options->output = ScriptFileName;
+    CLI::App* command = app.add_subcommand("export", "Write the T-SQL script of a folder's eight tables");
     command->add_option("--source", options->source, "The folder of the version-4 tables")->capture_default_str();
-    command
-        ->add_option("--output", options->output,
-            "The script to write (an earlier one is replaced when "
-            "the new one is complete)")
-        ->capture_default_str();
-    command->add_flag("--salvage", options->salvage,
-        "Write what a damaged table holds: the records of a table cut short, a null for each blob value "
-        "that cannot be read; each loss is reported and the exit code is 3");
-    command->callback(
-        [options, &run] { run = [options] { return runExport(options->source, options->output, options->salvage); }; });
+    command->add_option("--output", options->output, "The script (replaced only once whole)")->capture_default_str();
+    command->add_flag("--salvage", options->salvage, "Write what damaged tables hold; report losses; exit 3");
+    command->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
+    command->callback([options, &run] { run = [options] { return runExport(*options); }; });
 }
 
 } // namespace kv::cli

@@ -4,6 +4,7 @@
 
 #include "cli/Command.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kv::cli {
@@ -16,9 +17,21 @@ inline constexpr int kExitSalvaged = 3; // --salvage: the script is written with
 // Adds "export [--source DIR] [--output FILE]" to `app`.
 void addExportCommand(CLI::App& app, Run& run);
 
-// Runs one export from `sourceFolder` to `scriptPath`, telling the terminal (stderr) how it goes;
-// `salvage`: what cannot be read is left out and reported. Returns the exit code.
-int runExport(const std::string& sourceFolder, const std::string& scriptPath, bool salvage = false);
+struct ExportOptions {
+    std::string source; // the folder of the tables
+    std::string output; // the script
+    bool salvage = false; // what cannot be read is left out and reported
+    bool quiet = false; // nothing but errors
+};
+
+// Runs one export, telling the terminal (stderr) how it goes. Returns the exit code.
+int runExport(const ExportOptions& options);
+
+// The error to show for a --source that names no folder, or "" for a folder.
+std::string sourceFolderError(const std::string& sourceFolder);
+
+// "1 record", "2 records".
+std::string countText(std::uint64_t count, const std::string& word);
 
 // Warns on stderr of each Paradox lock file in `sourceFolder` (a program may still have the tables open).
 void warnOfLockFiles(const std::string& sourceFolder);

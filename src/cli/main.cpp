@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -21,29 +22,65 @@ constexpr kv::cli::Register kCommands[] = {
 
 constexpr int kUsageError = 2;
 
+// The message of a usage error: the program's name first, then what was wrong, naming the word.
+std::string usageError(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv)
+{
+    // CLI11 says only that a subcommand is required; the user may have typed a word that is none.
+    if (app.get_subcommands().empty()) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string word = argv[i];
+            if (!word.empty() && word[0] != '-')
+                return "unknown command '" + word + "' (the commands are export, check and dump)";
+            if (word != "-h" && word != "--help" && word != "--version")
+                return "unknown option '" + word + "'";
+        }
+        if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr)
+            return "a command is required: export, check or dump";
+    }
+    std::string what = error.what();
+    if (!what.empty() && what[0] >= 'A' && what[0] <= 'Z')
+        what[0] = static_cast<char>(what[0] - 'A' + 'a');
+    return what;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app { "Kelvatrope Convert Data V4 to V5: reads the V4 Paradox tables and writes the Transact-SQL "
-                   "script of their data." };
+    CLI::App app { "Kelvatrope Convert Data V4 to V5: writes the Transact-SQL script of\n"
+                   "the data of the eight version-4 Paradox tables.",
+        "kelvatrope" };
     app.set_version_flag("--version", std::string("kelvatrope ") + KV_VERSION);
     app.require_subcommand(1);
+    app.get_formatter()->column_width(26);
     kv::cli::Run run;
     for (const kv::cli::Register add : kCommands)
         add(app, run);
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : kUsageError;
+        std::cerr << "kelvatrope: " << usageError(app, e, argc, argv) << "\nRun 'kelvatrope --help' for more.\n";
+        return kUsageError;
     }
+    int code = 1;
     try {
-        return run ? run() : kUsageError;
+        code = run ? run() : kUsageError;
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "kelvatrope: " << e.what() << '\n';
         return 1;
     }
+    // A report that did not reach standard output (a full disk, a closed pipe) is a failure.
+    if (!std::cout.flush()) {
+        std::cerr << "kelvatrope: error: cannot write to standard output\n";
+        return 1;
+    }
+    return code;
 }

@@ -429,16 +429,113 @@ TEST_F(Cli, CheckReportsRecordsAndFieldsWithoutWritingAScript)
     EXPECT_TRUE(listFolder(m_out.path()).empty());
 }
 
-TEST_F(Cli, WrongUsageExitsWithTwo)
+TEST_F(Cli, WrongUsageExitsWithTwoNamingTheWrongWord)
 {
-    for (const char* arguments : { "", "export --bogus", "export --source", "check extra", "nonsense" }) {
-        SCOPED_TRACE(arguments);
-        EXPECT_EQ(kelvatrope(arguments, m_out.path()).exitCode, 2);
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "", "kelvatrope: a command is required: export, check or dump\n" },
+        { "frobnicate", "kelvatrope: unknown command 'frobnicate' (the commands are export, check and dump)\n" },
+        { "--bogus", "kelvatrope: unknown option '--bogus'\n" },
+        { "export --bogus", "kelvatrope: the following argument was not expected: --bogus\n" },
+        { "export --source", "kelvatrope: --source: 1 required TEXT missing\n" },
+        { "check extra", "kelvatrope: the following argument was not expected: extra\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result result = kelvatrope(c.arguments, m_out.path());
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, std::string(c.message) + "Run 'kelvatrope --help' for more.\n");
     }
-    const Result help = kelvatrope("export --help", m_out.path());
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("--output"), std::string::npos) << help.out;
+    // Help names the program, not its path, and fits in 80 columns.
+    for (const char* arguments : { "--help", "export --help", "check --help", "dump --help" }) {
+        SCOPED_TRACE(arguments);
+        const Result help = kelvatrope(arguments, m_out.path());
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_NE(help.out.find("Usage: kelvatrope"), std::string::npos) << help.out;
+        std::size_t start = 0;
+        for (std::size_t end = help.out.find('\n'); end != std::string::npos; end = help.out.find('\n', start)) {
+            EXPECT_LE(end - start, 80U) << help.out.substr(start, end - start);
+            start = end + 1;
+        }
+    }
     EXPECT_TRUE(listFolder(m_out.path()).empty());
+}
+
+TEST_F(Cli, APathOfTheWrongKindIsNamedForWhatItIs)
+{
+    copyFolder(source("all-empty"), m_out.path() + "/V4SourceFiles");
+    writeFile(m_out.path() + "/file.txt", "not a folder");
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "export --output -",
+            "kelvatrope: error: --output must name the script's file (it cannot be standard output: the script is "
+            "written beside itself and put in place once whole)\n" },
+        { "export --source file.txt",
+            "kelvatrope: error: the source file.txt is not a folder; --source names the folder that holds the "
+            "tables\n" },
+        { "check --source file.txt",
+            "kelvatrope: error: the source file.txt is not a folder; --source names the folder that holds the "
+            "tables\n" },
+        { "dump V4SourceFiles",
+            "kelvatrope: V4SourceFiles is a folder; dump reads one table file, such as V4SourceFiles/appres.db\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result result = kelvatrope(c.arguments, m_out.path());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, c.message);
+    }
+    EXPECT_EQ(listFolder(m_out.path()), (std::vector<std::string> { "V4SourceFiles", "file.txt" }));
+}
+
+TEST_F(Cli, CountsOfOneAreSingularAndQuietPrintsOnlyErrors)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("scalar-types"), folder);
+    const Result check = kelvatrope("check", m_out.path());
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_NE(check.out.find("Approoms: approoms.db, 2 records, 1 statement\n"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find(" 1 records"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find(" 1 statements"), std::string::npos) << check.out;
+
+    const Result quietExport = kelvatrope("export --quiet", m_out.path());
+    EXPECT_EQ(quietExport.exitCode, 0);
+    EXPECT_EQ(quietExport.err, "");
+    EXPECT_EQ(quietExport.out, "");
+    EXPECT_EQ(readFile(m_out.path() + "/KelvatropeV4Data.sql"),
+        readFile(kExports + "/scalar-types/expected/KelvatropeV4Data.sql"));
+    const Result quietCheck = kelvatrope("check -q", m_out.path());
+    EXPECT_EQ(quietCheck.exitCode, 0);
+    EXPECT_EQ(quietCheck.out + quietCheck.err, "");
+
+    // Quiet still tells what fails.
+    fs::resize_file(folder + "/appitems.db", 9000);
+    const Result failing = kelvatrope("check --quiet", m_out.path());
+    EXPECT_EQ(failing.exitCode, 1);
+    EXPECT_EQ(failing.out.find("Approoms"), std::string::npos) << failing.out;
+    EXPECT_NE(failing.out.find("  problem: appitems.db: block 4 (offset 0x2000) is cut short"), std::string::npos)
+        << failing.out;
+    const Result failingExport = kelvatrope("export -q", m_out.path());
+    EXPECT_EQ(failingExport.exitCode, 1);
+    EXPECT_NE(failingExport.err.find("kelvatrope: error: appitems.db: block 4"), std::string::npos)
+        << failingExport.err;
+}
+
+TEST_F(Cli, AReportThatCannotBeWrittenFailsWithAMessage)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    // The group's own redirection of standard output wins over the one the helper adds after it.
+    const Result result = kelvatrope(
+        "", m_out.path(), "{ '" KV_KELVATROPE "' check --source " + quoted(source("scalar-types")) + " >/dev/full; }");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("kelvatrope: error: cannot write to standard output\n"), std::string::npos) << result.err;
 }
 
 } // namespace
