@@ -356,13 +356,42 @@ private slots:
         QVERIFY(w.isVisible());
     }
 
-    // A table that cannot be read: the error box shows the data layer's message; the window stays open
-    // with the button back, the default cursor, and no script left behind.
+    // A table that cannot be read: the error box names the table file, the record and the field, then the
+    // cause in its own words, with the box's full stop; the window stays open with the button back, the
+    // default cursor, and no script left behind.
+    void failedExportFromTheWindow_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<bool>("badDate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a missing .mb") << "fail-missing-mb" << false
+                                       << "appchg.db: record 1, field Memo: the value is stored in appchg.mb, which "
+                                          "is missing.";
+        QTest::newRow("a date that cannot be written")
+            << "scalar-types" << true
+            << "appitems.db: record 1, field Sale Date: 'day -366' is not a valid date and time.";
+    }
     void failedExportFromTheWindow()
     {
-        if (!QDir(kFixtures + "/exports/fail-missing-mb").exists())
+        QFETCH(QString, set);
+        QFETCH(bool, badDate);
+        QFETCH(QString, text);
+        if (!QDir(kFixtures + "/exports/" + set).exists())
             QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
-        ExeFolder folder("fail-missing-mb");
+        ExeFolder folder(set);
+        if (badDate) {
+            // The first record's Sale Date, 1988-04-03 (day 725830, stored big-endian with its top bit
+            // flipped), becomes day -366.
+            QFile table(folder.sourceFolder() + "appitems.db");
+            QVERIFY(table.open(QIODevice::ReadWrite));
+            QByteArray bytes = table.readAll();
+            const qsizetype at = bytes.indexOf(QByteArray::fromHex("800B1346"));
+            QVERIFY(at > 0);
+            bytes.replace(at, 4, QByteArray::fromHex("7FFFFE92"));
+            table.seek(0);
+            QCOMPARE(table.write(bytes), bytes.size());
+            table.close();
+        }
         BoxWatcher watcher;
         TMain w(folder.path());
         w.show();
@@ -372,9 +401,7 @@ private slots:
         QCOMPARE(watcher.seen[0].title, kTitle);
         QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(watcher.seen[0].buttons, QStringList { "OK" });
-        // The table file, the record and the field, then the reader's own words, with the box's full stop.
-        QCOMPARE(watcher.seen[0].text,
-            QString("appchg.db: record 1, field Memo: the value is stored in appchg.mb, which is missing."));
+        QCOMPARE(watcher.seen[0].text, text);
         QVERIFY(w.isVisible());
         QVERIFY(w.ConvertBtn->isVisible());
         // The export button is the window's focus, and has it once the window is active again (the offscreen
