@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows executables (the windows preset: Debian's mingw-w64) and runs their tests under Wine:
-# the core's test binary, then the command-line program kelvatrope.exe on every golden export folder
+# the core's test binary, the native window's tests on a virtual display (Xvfb), then the command-line program kelvatrope.exe on every golden export folder
 # (the script byte for byte, CR LF included; a folder that must fail: exit 1 and no script), then the
 # cases only Windows has: a drive root, upper-case file names, folder names beyond the ANSI code page, a
 # folder named like a table file, a script or a table held open by another program, a full disk.
-# Needs g++-mingw-w64-x86-64-posix and wine (scripts/install-deps.sh installs them).
+# Needs g++-mingw-w64-x86-64-posix, wine and xvfb (scripts/install-deps.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -17,7 +17,8 @@ export LC_ALL=C.UTF-8
 
 cmake --preset windows
 cmake --build --preset windows -j2
-ctest --preset windows
+# The window's tests need a display: a virtual one (Xvfb) for the whole ctest run.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
 
 exe=$build/src/cli/kelvatrope.exe
 holder=$build/tests/windows/kv_hold_file.exe
@@ -48,6 +49,20 @@ fail() {
     [ -f "$2" ] && sed 's/^/    /' "$2" >&2
     return 0
 }
+
+# 0. Each program imports only DLLs that every Windows has, so a support person copies one file.
+for program in src/app/win32/kelvatrope-convert.exe src/cli/kelvatrope.exe; do
+    [ -f "$build/$program" ] || continue
+    foreign=$(x86_64-w64-mingw32-objdump -p "$build/$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' \
+        | grep -v -x -E '(kernel32|user32|gdi32|comctl32|uxtheme|msimg32|msvcrt|advapi32|shell32|ole32|ws2_32)\.dll' \
+        || true)
+    if [ -z "$foreign" ]; then
+        pass
+    else
+        echo "$foreign" >"$work/imports.log"
+        fail "$program imports DLLs that Windows does not have" "$work/imports.log"
+    fi
+done
 
 # A copy of a folder of tables that the checks may change (the fixtures are read-only, and read in place).
 copy_tables() {

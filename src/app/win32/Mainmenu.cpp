@@ -1,0 +1,596 @@
+#include "Mainmenu.h"
+
+#include "MessageBoxes.h"
+#include "platform/Platform.h"
+#include "resource.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
+
+#include <vector>
+
+namespace kv::win32 {
+
+TMain* Main = nullptr;
+
+namespace {
+
+constexpr DWORD MainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+
+form::Rect scaledRect(form::Id id, int dpi)
+{
+    return form::scaled(form::component(id).rect, dpi);
+}
+
+// The window's font at `dpi`: "MS Sans Serif" where the system has it, else the system's dialog font, at
+// the same pixel height.
+HFONT createWindowFont(int dpi)
+{
+    LOGFONTW font {};
+    font.lfHeight = -form::scaled(form::FontPixels, dpi);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    const std::wstring wanted = screenText(form::FontName);
+    lstrcpynW(font.lfFaceName, wanted.c_str(), LF_FACESIZE);
+    bool found = false;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        dc, &font,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM seen) -> int {
+            *reinterpret_cast<bool*>(seen) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    if (!found) {
+        NONCLIENTMETRICSW metrics {};
+        metrics.cbSize = sizeof(metrics);
+        SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, static_cast<UINT>(dpi));
+        lstrcpynW(font.lfFaceName, metrics.lfMessageFont.lfFaceName, LF_FACESIZE);
+    }
+    return CreateFontIndirectW(&font);
+}
+
+// The button's picture as a 32-bit bitmap, and a greyed copy; the colour of its bottom-left pixel
+// (white) is transparent in both (alpha 0), so the button face shows through.
+void loadPicture(HINSTANCE instance, HBITMAP& picture, HBITMAP& grey)
+{
+    const auto source = static_cast<HBITMAP>(
+        LoadImageW(instance, MAKEINTRESOURCEW(IDB_CONVERT), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    constexpr int size = form::PictureSize;
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(size * size);
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, source, 0, size, pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(source);
+    const DWORD transparent = pixels[(size - 1) * size] & 0xFFFFFF;
+    std::vector<DWORD> greyed(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const DWORD rgb = pixels[i] & 0xFFFFFF;
+        if (rgb == transparent) {
+            pixels[i] = 0;
+            greyed[i] = 0;
+            continue;
+        }
+        // Premultiplied and opaque; the grey keeps the drawing's light and dark in the lighter half of
+        // the scale, as a disabled control is drawn.
+        pixels[i] = rgb | 0xFF000000u;
+        const DWORD luma = ((rgb >> 16 & 0xFF) * 30 + (rgb >> 8 & 0xFF) * 59 + (rgb & 0xFF) * 11) / 100;
+        const DWORD g = 96 + luma * 128 / 255;
+        greyed[i] = 0xFF000000u | g << 16 | g << 8 | g;
+    }
+    auto make = [&](const std::vector<DWORD>& bits) {
+        void* memory = nullptr;
+        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+        if (bitmap && memory)
+            CopyMemory(memory, bits.data(), bits.size() * sizeof(DWORD));
+        return bitmap;
+    };
+    picture = make(pixels);
+    grey = make(greyed);
+    ReleaseDC(nullptr, dc);
+}
+
+// The size of a label's text in its font, in pixels.
+SIZE textSize(HWND label, HFONT font)
+{
+    const int length = GetWindowTextLengthW(label);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(label, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT r { 0, 0, 0, 0 };
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_NOPREFIX | DT_LEFT);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return { r.right - r.left, r.bottom - r.top };
+}
+
+} // namespace
+
+std::wstring screenText(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (length > 0) {
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
+        return wide;
+    }
+    std::wstring latin1;
+    for (const char c : text)
+        latin1 += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return latin1;
+}
+
+TMain::TMain(HINSTANCE instance, std::optional<std::string> exeFolder)
+    : m_form(*this)
+    , m_exeFolder(std::move(exeFolder))
+{
+    Main = this;
+    static const bool registered = [instance] {
+        const INITCOMMONCONTROLSEX controls { sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES };
+        InitCommonControlsEx(&controls);
+        WNDCLASSEXW c {};
+        c.cbSize = sizeof(c);
+        c.lpfnWndProc = windowProc;
+        c.hInstance = instance;
+        c.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        // The executable's icon, which the application and its window show.
+        c.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_BED));
+        c.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_BED), IMAGE_ICON,
+            GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+        for (const wchar_t* name : { ApplicationClass, MainClass, PanelClass }) {
+            c.lpszClassName = name;
+            RegisterClassExW(&c);
+        }
+        return true;
+    }();
+    (void)registered;
+
+    // The application's own window, as the framework keeps one: visible but of no size, it owns the main
+    // window and so carries the taskbar button, with the application title; the main window's title bar
+    // shows its own caption.
+    const std::wstring title = screenText(form::ApplicationTitle);
+    m_application = CreateWindowExW(0, ApplicationClass, title.c_str(),
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, GetSystemMetrics(SM_CXSCREEN) / 2,
+        GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, instance, this);
+    const std::wstring caption = screenText(form::Caption);
+    m_window = CreateWindowExW(WS_EX_CONTROLPARENT, MainClass, caption.c_str(), MainStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+        form::ClientWidth, form::ClientHeight, m_application, nullptr, instance, this);
+    m_dpi = static_cast<int>(GetDpiForWindow(m_window));
+    loadPicture(instance, m_picture, m_greyPicture);
+    createComponents(instance);
+    layOut();
+    FormCreate(m_window);
+}
+
+TMain::~TMain()
+{
+    m_destroying = true;
+    if (IsWindow(m_window))
+        DestroyWindow(m_window);
+    if (IsWindow(m_application))
+        DestroyWindow(m_application);
+    DeleteObject(m_font);
+    if (m_labelFont)
+        DeleteObject(m_labelFont);
+    DeleteObject(m_picture);
+    DeleteObject(m_greyPicture);
+    if (Main == this)
+        Main = nullptr;
+}
+
+void TMain::createComponents(HINSTANCE instance)
+{
+    for (std::size_t i = 0; i < form::Components.size(); ++i) {
+        const form::Component& c = form::Components[i];
+        const auto id = static_cast<form::Id>(i);
+        HWND parent = c.kind == form::Kind::Panel ? m_window : component(form::Id::Panel3);
+        const wchar_t* kind = L"";
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+        DWORD extended = 0;
+        std::wstring text = screenText(c.caption);
+        switch (c.kind) {
+        case form::Kind::Panel:
+            kind = PanelClass;
+            extended = WS_EX_CONTROLPARENT; // Tab reaches the buttons inside it
+            break;
+        case form::Kind::Label:
+            kind = WC_STATICW;
+            style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+            if (id == form::Id::Label7)
+                text = screenText(form::instructions("\r\n"));
+            break;
+        case form::Kind::ProgressBar:
+            kind = PROGRESS_CLASSW;
+            break;
+        case form::Kind::PictureButton:
+            kind = WC_BUTTONW;
+            style |= WS_TABSTOP | BS_OWNERDRAW;
+            break;
+        case form::Kind::Button:
+            kind = WC_BUTTONW;
+            style |= WS_TABSTOP | BS_PUSHBUTTON;
+            break;
+        }
+        if (!c.enabledAsLoaded)
+            style |= WS_DISABLED;
+        m_components[i] = CreateWindowExW(extended, kind, text.c_str(), style, 0, 0, 0, 0, parent,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(id))), instance, this);
+    }
+    HWND bar = component(form::Id::ProgressBar1);
+    SendMessageW(bar, PBM_SETRANGE32, form::ProgressMinimum, form::ProgressMaximum);
+    SendMessageW(bar, PBM_SETPOS, form::ProgressMinimum, 0);
+
+    // The stacking order within Panel3, top first, is the tab order (ConvertBtn, ProgressBar1, Button1),
+    // and puts the export button above the bar that shares its place; the labels lie below.
+    for (const form::Id id :
+        { form::Id::ConvertBtn, form::Id::ProgressBar1, form::Id::Button1, form::Id::Label7, form::Id::Label3 })
+        SetWindowPos(component(id), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// Places and sizes everything for the current pixel density: the layout at 150 % and 200 % is the one at
+// 100 % made larger, the font with it.
+void TMain::layOut()
+{
+    HFONT font = createWindowFont(m_dpi);
+    for (std::size_t i = 0; i < form::Components.size(); ++i) {
+        const auto id = static_cast<form::Id>(i);
+        HWND control = component(id);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        form::Rect r = scaledRect(id, m_dpi);
+        if (form::Components[i].kind == form::Kind::Label) {
+            // A label sizes itself to its text. Where the font is wider than the one the layout was made
+            // for, the instructions would run past the window's edge: their glyphs are narrowed, keeping
+            // their height and so the lines, until the widest line fits the label's width.
+            SIZE size = textSize(control, font);
+            if (id == form::Id::Label7 && size.cx > r.width) {
+                LOGFONTW narrow {};
+                GetObjectW(font, sizeof(narrow), &narrow);
+                HDC dc = GetDC(control);
+                HGDIOBJ old = SelectObject(dc, font);
+                TEXTMETRICW metrics {};
+                GetTextMetricsW(dc, &metrics);
+                SelectObject(dc, old);
+                ReleaseDC(control, dc);
+                for (int average = metrics.tmAveCharWidth * r.width / size.cx; average > 0 && size.cx > r.width;
+                     --average) {
+                    narrow.lfWidth = average;
+                    if (m_labelFont)
+                        DeleteObject(m_labelFont);
+                    m_labelFont = CreateFontIndirectW(&narrow);
+                    size = textSize(control, m_labelFont);
+                }
+                SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_labelFont), FALSE);
+            }
+            r.width = size.cx;
+            r.height = size.cy;
+        }
+        SetWindowPos(control, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (m_font)
+        DeleteObject(m_font);
+    m_font = font;
+
+    // The frame around the client area is what the system makes it at this density: measured, not assumed.
+    RECT frame;
+    RECT client;
+    GetWindowRect(m_window, &frame);
+    GetClientRect(m_window, &client);
+    const int width = form::scaled(form::ClientWidth, m_dpi) + (frame.right - frame.left) - client.right;
+    const int height = form::scaled(form::ClientHeight, m_dpi) + (frame.bottom - frame.top) - client.bottom;
+    SetWindowPos(m_window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
+void TMain::show()
+{
+    RECT frame;
+    GetWindowRect(m_window, &frame);
+    MONITORINFO monitor { sizeof(MONITORINFO), {}, {}, 0 };
+    GetMonitorInfoW(MonitorFromWindow(m_window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& area = monitor.rcWork;
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(m_window, nullptr, area.left + (area.right - area.left - width) / 2,
+        area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(m_window, SW_SHOW);
+    SetForegroundWindow(m_window);
+    SetActiveWindow(m_window);
+    m_lastFocus = nullptr;
+    for (const form::Id id : form::FocusOrder) {
+        if (IsWindowEnabled(component(id))) {
+            SetFocus(component(id));
+            break;
+        }
+    }
+    showFocusCues();
+    UpdateWindow(m_window);
+}
+
+// The focused button is always marked: Windows hides focus rectangles until a key is pressed.
+void TMain::showFocusCues()
+{
+    SendMessageW(m_window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
+bool TMain::preTranslate(MSG& message)
+{
+    if (!IsWindow(m_window))
+        return false;
+    // Enter presses the focused button and nothing else (neither button is the window's default).
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+        for (const form::Id id : form::FocusOrder) {
+            if (message.hwnd == component(id)) {
+                SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+                return true;
+            }
+        }
+    }
+    // Tab and the arrow keys move between the buttons; Esc becomes IDCANCEL, which nothing handles.
+    return IsDialogMessageW(m_window, &message) != FALSE;
+}
+
+void TMain::FormCreate(HWND /*Sender*/)
+{
+    m_form.FormCreate(GetExePath());
+}
+
+void TMain::ConvertBtnClick(HWND /*Sender*/)
+{
+    m_form.ConvertBtnClick();
+}
+
+void TMain::CloseButton1Click(HWND /*Sender*/)
+{
+    m_form.CloseButton1Click();
+}
+
+std::string TMain::GetExePath() const
+{
+    if (m_exeFolder)
+        return *m_exeFolder;
+    // The core's own lookup, so the path is in the encoding the core's file calls expect.
+    return kv::GetExePath(platform::executablePath());
+}
+
+void TMain::setCursor(TCursor cursor)
+{
+    m_waitCursor = cursor == TCursor::crHourGlass;
+    SetCursor(LoadCursorW(nullptr, m_waitCursor ? IDC_WAIT : IDC_ARROW));
+}
+
+void TMain::setProgressBarVisible(bool visible)
+{
+    ShowWindow(component(form::Id::ProgressBar1), visible ? SW_SHOWNA : SW_HIDE);
+    UpdateWindow(component(form::Id::Panel3));
+}
+
+void TMain::setProgressPosition(int position)
+{
+    HWND bar = component(form::Id::ProgressBar1);
+    // A themed bar glides towards a higher position on timers, which need the message loop; it takes a
+    // lower one at once, so the bar is set one past the value and back.
+    if (position < form::ProgressMaximum) {
+        SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position + 1), 0);
+    } else {
+        SendMessageW(bar, PBM_SETRANGE32, form::ProgressMinimum, form::ProgressMaximum + 1);
+        SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position + 1), 0);
+        SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+        SendMessageW(bar, PBM_SETRANGE32, form::ProgressMinimum, form::ProgressMaximum);
+    }
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    UpdateWindow(bar);
+}
+
+void TMain::setConvertButtonVisible(bool visible)
+{
+    ShowWindow(component(form::Id::ConvertBtn), visible ? SW_SHOWNA : SW_HIDE);
+    UpdateWindow(component(form::Id::Panel3));
+}
+
+void TMain::showMessage(const std::string& text)
+{
+    showPlainMessage(m_window, screenText(text));
+}
+
+void TMain::setConvertButtonEnabled(bool enabled)
+{
+    EnableWindow(component(form::Id::ConvertBtn), enabled ? TRUE : FALSE);
+}
+
+void TMain::focusConvertButton()
+{
+    SetFocus(component(form::Id::ConvertBtn));
+    m_lastFocus = component(form::Id::ConvertBtn);
+    showFocusCues();
+}
+
+void TMain::showErrorBox(const std::string& text)
+{
+    win32::showErrorBox(m_window, screenText(text));
+}
+
+void TMain::closeWindow()
+{
+    DestroyWindow(Main->m_window);
+}
+
+void TMain::drawPictureButton(const DRAWITEMSTRUCT& item)
+{
+    HDC dc = item.hDC;
+    RECT face = item.rcItem;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    const bool focused = (item.itemState & ODS_FOCUS) != 0;
+
+    // The face as the system draws its push buttons: themed where visual styles are on.
+    if (HTHEME theme = OpenThemeData(item.hwndItem, L"BUTTON")) {
+        const int state = disabled ? PBS_DISABLED : pressed ? PBS_PRESSED : focused ? PBS_DEFAULTED : PBS_NORMAL;
+        DrawThemeParentBackground(item.hwndItem, dc, &face);
+        DrawThemeBackground(theme, dc, BP_PUSHBUTTON, state, &face, nullptr);
+        CloseThemeData(theme);
+    } else {
+        DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+    }
+    const int shift = pressed ? 1 : 0;
+    const int size = form::scaled(form::PictureSize, m_dpi);
+    const int left = face.left + form::scaled(form::PictureMargin, m_dpi) + shift;
+    const int height = face.bottom - face.top;
+
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, disabled ? m_greyPicture : m_picture);
+    const BLENDFUNCTION blend { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA };
+    SetStretchBltMode(dc, COLORONCOLOR);
+    AlphaBlend(dc, left, face.top + (height - size) / 2 + shift, size, size, source, 0, 0, form::PictureSize,
+        form::PictureSize, blend);
+    SelectObject(source, old);
+    DeleteDC(source);
+
+    RECT caption = face;
+    caption.left = left + size + form::scaled(form::PictureSpacing, m_dpi);
+    caption.top += shift;
+    caption.bottom += shift;
+    const int length = GetWindowTextLengthW(item.hwndItem);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(item.hwndItem, text.data(), length + 1);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    HGDIOBJ oldFont = SelectObject(dc, m_font);
+    DrawTextW(dc, text.c_str(), length, &caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+
+    // The focus is always drawn, whether or not a key has been pressed yet.
+    if (focused) {
+        RECT mark = face;
+        const int inset = form::scaled(4, m_dpi);
+        InflateRect(&mark, -inset, -inset);
+        DrawFocusRect(dc, &mark);
+    }
+}
+
+LRESULT CALLBACK TMain::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<TMain*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->handleMessage(window, message, wParam, lParam);
+}
+
+LRESULT TMain::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Panel3 hands what its controls tell it to the main window.
+    if (window == component(form::Id::Panel3)) {
+        if (message == WM_COMMAND || message == WM_DRAWITEM || message == WM_CTLCOLORSTATIC
+            || message == WM_CTLCOLORBTN)
+            return SendMessageW(m_window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    // The application's window: the taskbar's minimise, restore and close act on the main window.
+    if (window == m_application) {
+        switch (message) {
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE && IsWindowVisible(m_window)) {
+                SetActiveWindow(GetLastActivePopup(m_window));
+                return 0;
+            }
+            break;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                if (IsWindowEnabled(m_window))
+                    PostMessageW(m_window, WM_CLOSE, 0, 0);
+                return 0;
+            }
+            break;
+        default:
+            break;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (window != m_window)
+        return DefWindowProcW(window, message, wParam, lParam);
+
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) {
+            if (LOWORD(wParam) == controlId(form::Id::ConvertBtn))
+                ConvertBtnClick(reinterpret_cast<HWND>(lParam));
+            else if (LOWORD(wParam) == controlId(form::Id::Button1))
+                CloseButton1Click(reinterpret_cast<HWND>(lParam));
+        }
+        return 0; // IDCANCEL from Esc among the rest: nothing
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item.CtlID == static_cast<UINT>(controlId(form::Id::ConvertBtn))) {
+            drawPictureButton(item);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_SETCURSOR:
+        // While the run has the hourglass, every control of the window shows it.
+        if (m_waitCursor) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_ACTIVATE:
+        // The window is no dialog, so it keeps its focused control across a box itself.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(m_window, focus))
+                m_lastFocus = focus;
+        } else if (m_lastFocus && IsWindowVisible(m_lastFocus) && IsWindowEnabled(m_lastFocus)) {
+            SetFocus(m_lastFocus);
+            showFocusCues();
+            return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // Minimising the window minimises the application, whose taskbar button restores it.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+            ShowWindow(m_application, SW_MINIMIZE);
+            return 0;
+        }
+        break;
+    case WM_DPICHANGED: {
+        // Moved to a screen of another density: the same layout at the new scale, where the system says.
+        m_dpi = HIWORD(wParam);
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(
+            m_window, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        layOut();
+        return 0;
+    }
+    case WM_CLOSE:
+        DestroyWindow(m_window);
+        return 0;
+    case WM_DESTROY:
+        // Closing the main window ends the message loop, and with it the program (a window destroyed with
+        // its TMain, as tests do, leaves the loop alone).
+        if (!m_destroying)
+            PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace kv::win32

@@ -1,0 +1,95 @@
+#include "MessageBoxes.h"
+
+#include "Form.h"
+#include "Mainmenu.h"
+
+namespace kv::win32 {
+
+namespace {
+
+HHOOK boxHook = nullptr;
+
+// The system's box sizes itself to its text and cuts a longer caption ("Kelvatrop... a V4 to V5" over
+// "Finished converting."): as it is activated it is widened to its caption, its buttons moved to the new
+// middle, and centred on its screen.
+LRESULT CALLBACK fitBox(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code != HCBT_ACTIVATE)
+        return CallNextHookEx(boxHook, code, wParam, lParam);
+    const auto box = reinterpret_cast<HWND>(wParam);
+    UnhookWindowsHookEx(boxHook);
+    boxHook = nullptr;
+
+    wchar_t caption[256] = {};
+    GetWindowTextW(box, caption, 256);
+    const int dpi = static_cast<int>(GetDpiForWindow(box));
+    RECT frame;
+    GetWindowRect(box, &frame);
+    const int width = frame.right - frame.left;
+    const int wanted = boxWidthForCaption(caption, dpi);
+    const int height = frame.bottom - frame.top;
+    const int newWidth = wanted > width ? wanted : width;
+    if (newWidth != width) {
+        const int shift = (newWidth - width) / 2;
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t kind[16] = {};
+            GetClassNameW(child, kind, 16);
+            if (lstrcmpiW(kind, L"Button") != 0)
+                continue;
+            RECT r;
+            GetWindowRect(child, &r);
+            MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+            SetWindowPos(child, nullptr, r.left + shift, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    MONITORINFO monitor { sizeof(MONITORINFO), {}, {}, 0 };
+    GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& area = monitor.rcWork;
+    SetWindowPos(box, nullptr, area.left + (area.right - area.left - newWidth) / 2,
+        area.top + (area.bottom - area.top - height) / 2, newWidth, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
+void showBox(HWND owner, const std::wstring& text, UINT icon)
+{
+    const std::wstring title = screenText(form::ApplicationTitle);
+    boxHook = SetWindowsHookExW(WH_CBT, fitBox, nullptr, GetCurrentThreadId());
+    MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | icon | MB_SETFOREGROUND);
+    if (boxHook) {
+        UnhookWindowsHookEx(boxHook);
+        boxHook = nullptr;
+    }
+}
+
+} // namespace
+
+void showPlainMessage(HWND owner, const std::wstring& text)
+{
+    showBox(owner, text, 0);
+}
+
+void showErrorBox(HWND owner, const std::wstring& text)
+{
+    showBox(owner, text, MB_ICONHAND);
+}
+
+int boxWidthForCaption(const std::wstring& caption, int dpi)
+{
+    NONCLIENTMETRICSW metrics {};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, static_cast<UINT>(dpi));
+    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent {};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    // The caption, the close button, the frame on both sides and some air between them.
+    const int frame = GetSystemMetricsForDpi(SM_CXFIXEDFRAME, static_cast<UINT>(dpi))
+        + GetSystemMetricsForDpi(SM_CXPADDEDBORDER, static_cast<UINT>(dpi));
+    return extent.cx + 2 * metrics.iCaptionWidth + 2 * frame + form::scaled(24, dpi);
+}
+
+} // namespace kv::win32

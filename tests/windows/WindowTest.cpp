@@ -1,0 +1,623 @@
+// The native window under Wine with a real display: the window the program creates, looked at through the
+// Win32 API (each control's class, text, rectangle, visibility, enabled state, stacking and tab order),
+// pressed by keyboard and by BM_CLICK, its boxes found by their caption, read and dismissed from another
+// thread as a user would, and whole exports compared byte for byte with the golden scripts.
+//
+// With KV_SCREENSHOT_DIR set, the window and each box are also saved there as BMP pictures.
+
+#include "Form.h"
+#include "Mainmenu.h"
+#include "MessageBoxes.h"
+#include "support/ExportRunSupport.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+using kv::form::Id;
+using kv::win32::TMain;
+namespace fs = std::filesystem;
+
+const std::string kFixtures = KV_FIXTURES_DIR;
+const std::wstring kTitle = L"Kelvatrope Convert Data V4 to V5";
+
+std::wstring windowText(HWND window)
+{
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+std::wstring className(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// A window's rectangle within its parent's client area.
+kv::form::Rect rectInParent(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+    return { r.left, r.top, r.right - r.left, r.bottom - r.top };
+}
+
+std::string screenshotFolder()
+{
+    const char* folder = std::getenv("KV_SCREENSHOT_DIR");
+    return folder ? folder : "";
+}
+
+// Saves what the screen shows of `window` (frame included) as a 24-bit BMP.
+void saveScreenshot(HWND window, const std::string& name)
+{
+    if (screenshotFolder().empty())
+        return;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    RECT r;
+    GetWindowRect(window, &r);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info {};
+    info.bmiHeader = { sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0 };
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const DWORD rowBytes = static_cast<DWORD>((width * 3 + 3) & ~3);
+    const DWORD size = rowBytes * static_cast<DWORD>(height);
+    BITMAPFILEHEADER file { 0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0,
+        0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) };
+    std::ofstream out(screenshotFolder() + "/" + name + ".bmp", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(BITMAPINFOHEADER));
+    out.write(static_cast<const char*>(bits), size);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+// What a test saw of one message box while it was open.
+struct SeenBox {
+    std::wstring title;
+    std::wstring text;
+    bool icon = false;
+    std::vector<std::wstring> buttons;
+    int width = 0;
+    bool centred = false;
+    bool mainVisible = false;
+    std::string note; // what the test's own look recorded
+};
+
+// A thread that finds the program's message boxes by their caption, reads them and dismisses each in
+// the way the test planned (the plan's last way once it runs out), through the box itself.
+class BoxWatcher {
+public:
+    enum class Dismiss { Enter, Escape, Click };
+
+    explicit BoxWatcher(
+        std::vector<Dismiss> plan = {}, std::function<std::string()> look = {}, std::string screenshot = {})
+        : m_plan(std::move(plan))
+        , m_look(std::move(look))
+        , m_screenshot(std::move(screenshot))
+        , m_thread(GetCurrentThreadId())
+        , m_watcher([this] { watch(); })
+    {
+    }
+    ~BoxWatcher()
+    {
+        m_stop = true;
+        m_watcher.join();
+    }
+    std::vector<SeenBox> seen() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    void watch()
+    {
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            HWND box = FindWindowW(L"#32770", kTitle.c_str());
+            if (!box || !IsWindowVisible(box) || GetWindowThreadProcessId(box, nullptr) != m_thread)
+                continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it finish drawing
+            read(box);
+            dismiss(box);
+            for (int i = 0; i < 500 && IsWindow(box); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    void read(HWND box)
+    {
+        SeenBox s;
+        s.title = windowText(box);
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(child))
+                continue;
+            const std::wstring kind = className(child);
+            const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+            if (lstrcmpiW(kind.c_str(), L"Button") == 0)
+                s.buttons.push_back(windowText(child));
+            else if (lstrcmpiW(kind.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON)
+                s.icon = s.icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
+            else if (lstrcmpiW(kind.c_str(), L"Static") == 0 && !windowText(child).empty())
+                s.text = windowText(child);
+        }
+        RECT r;
+        GetWindowRect(box, &r);
+        s.width = r.right - r.left;
+        MONITORINFO monitor { sizeof(MONITORINFO), {}, {}, 0 };
+        GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor);
+        const RECT& area = monitor.rcWork;
+        s.centred = std::abs((r.left + r.right) - (area.left + area.right)) <= 2
+            && std::abs((r.top + r.bottom) - (area.top + area.bottom)) <= 2;
+        s.mainVisible = kv::win32::Main && IsWindowVisible(kv::win32::Main->handle());
+        if (m_look)
+            s.note = m_look();
+        if (!m_screenshot.empty()) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            saveScreenshot(box, m_screenshot + "-" + std::to_string(m_seen.size() + 1));
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen.push_back(s);
+    }
+    void dismiss(HWND box)
+    {
+        const Dismiss how = m_plan.empty() ? Dismiss::Click : m_plan.size() > 1 ? m_plan.front() : m_plan.back();
+        if (m_plan.size() > 1)
+            m_plan.erase(m_plan.begin());
+        GUITHREADINFO gui { sizeof(GUITHREADINFO), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, {} };
+        GetGUIThreadInfo(m_thread, &gui);
+        HWND focus = gui.hwndFocus ? gui.hwndFocus : box;
+        switch (how) {
+        case Dismiss::Enter:
+        case Dismiss::Escape: {
+            const WPARAM key = how == Dismiss::Enter ? VK_RETURN : VK_ESCAPE;
+            PostMessageW(focus, WM_KEYDOWN, key, 1);
+            PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+            break;
+        }
+        case Dismiss::Click:
+            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                if (lstrcmpiW(className(child).c_str(), L"Button") == 0)
+                    PostMessageW(child, BM_CLICK, 0, 0);
+            }
+            break;
+        }
+    }
+
+    std::vector<Dismiss> m_plan;
+    std::function<std::string()> m_look;
+    std::string m_screenshot;
+    DWORD m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<SeenBox> m_seen;
+    std::atomic<bool> m_stop { false };
+    std::thread m_watcher;
+};
+
+// A folder standing in for the executable's: V4SourceFiles (a copy of a fixture set's tables) beside where
+// the script goes.
+class ExeFolder {
+public:
+    explicit ExeFolder(const std::string& fixtureSet = {})
+    {
+        if (!fixtureSet.empty())
+            kv::test::copyFolder(kFixtures + "/exports/" + fixtureSet + "/V4SourceFiles", sourceFolder());
+    }
+    std::string path() const { return m_folder.path() + "\\"; }
+    std::string sourceFolder() const { return path() + "V4SourceFiles\\"; }
+    std::string scriptPath() const { return path() + "KelvatropeV4Data.sql"; }
+
+private:
+    kv::test::TempFolder m_folder;
+};
+
+// The window with a look at the states the run's calls leave.
+class RecordingMain : public TMain {
+public:
+    using TMain::TMain;
+    std::vector<std::string> positions;
+    std::function<void(int)> onPosition;
+
+    void setProgressPosition(int position) override
+    {
+        TMain::setProgressPosition(position);
+        HWND bar = component(Id::ProgressBar1);
+        positions.push_back(std::to_string(SendMessageW(bar, PBM_GETPOS, 0, 0))
+            + (IsWindowVisible(bar) && !IsWindowVisible(component(Id::ConvertBtn)) ? " in the button's place" : "")
+            + (waitCursor() ? ", hourglass" : ""));
+        if (onPosition)
+            onPosition(position);
+    }
+};
+
+// Runs the window's message loop until nothing but timers is left to do; tells whether the program was
+// told to end.
+bool pump(TMain& window)
+{
+    bool quit = false;
+    MSG message;
+    for (int idle = 0; idle < 3; ++idle) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            // Timers tick for ever (the controls' own, 0x118 among them): they are no work left to do.
+            if (message.message != WM_TIMER && message.message != 0x118)
+                idle = 0;
+            if (message.message == WM_QUIT) {
+                quit = true;
+                continue;
+            }
+            if (!window.preTranslate(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return quit;
+}
+
+// A key pressed on the focused control, as the keyboard sends it, and the loop run.
+bool pressKey(TMain& window, WPARAM key)
+{
+    HWND focus = GetFocus();
+    PostMessageW(focus, WM_KEYDOWN, key, 1);
+    PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+    return pump(window);
+}
+
+bool hasPureRed(HWND button)
+{
+    RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetDC(button);
+    bool red = false;
+    const int size = kv::form::scaled(kv::form::PictureSize, static_cast<int>(GetDpiForWindow(button)));
+    for (int y = 0; y < 25 * 2 && !red; ++y)
+        for (int x = 0; x < 5 + size + 4 && !red; ++x)
+            red = GetPixel(dc, x, y) == RGB(255, 0, 0);
+    ReleaseDC(button, dc);
+    return red;
+}
+
+std::string readFile(const std::string& path)
+{
+    return kv::test::readFile(path);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+};
+
+TEST_F(WindowTest, ComponentsAsDescribed)
+{
+    ExeFolder folder("blobs");
+    BoxWatcher watcher;
+    TMain w(instance, folder.path());
+    w.show();
+    pump(w);
+    ASSERT_EQ(watcher.seen().size(), 0U);
+    EXPECT_EQ(kv::win32::Main, &w);
+
+    // The caption, the fixed border with a minimise box only, the size of the client area, centred.
+    HWND main = w.handle();
+    EXPECT_EQ(windowText(main), L"Kelvatrope V4 data export");
+    const LONG_PTR style = GetWindowLongPtrW(main, GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    RECT client;
+    GetClientRect(main, &client);
+    EXPECT_EQ(client.right, 478);
+    EXPECT_EQ(client.bottom, 178);
+    RECT frame;
+    GetWindowRect(main, &frame);
+    MONITORINFO monitor { sizeof(MONITORINFO), {}, {}, 0 };
+    GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    EXPECT_LE(std::abs((frame.left + frame.right) - (monitor.rcWork.left + monitor.rcWork.right)), 2);
+    EXPECT_LE(std::abs((frame.top + frame.bottom) - (monitor.rcWork.top + monitor.rcWork.bottom)), 2);
+    // The taskbar button is the application's window's, which owns the main window and carries the title.
+    EXPECT_EQ(GetWindow(main, GW_OWNER), w.applicationHandle());
+    EXPECT_EQ(windowText(w.applicationHandle()), kTitle);
+    EXPECT_TRUE(IsWindowVisible(w.applicationHandle()));
+    EXPECT_EQ(GetClassLongPtrW(main, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
+    EXPECT_NE(GetClassLongPtrW(main, GCLP_HICON), 0U);
+
+    const struct {
+        Id id;
+        const wchar_t* kind;
+        kv::form::Rect rect;
+        const wchar_t* text;
+        bool enabled;
+    } expected[] = {
+        { Id::Panel3, L"KelvatropePanel", { 8, 8, 465, 193 }, L"", true },
+        { Id::ProgressBar1, L"msctls_progress32", { 30, 73, 419, 24 }, L"", true },
+        { Id::ConvertBtn, L"Button", { 30, 72, 419, 25 }, L"Export data now (takes approx 1 minute)", true },
+        { Id::Button1, L"Button", { 160, 104, 145, 25 }, L"Close", true },
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(kv::form::component(e.id).name);
+        HWND control = w.component(e.id);
+        ASSERT_TRUE(IsWindow(control));
+        EXPECT_EQ(GetDlgCtrlID(control), kv::win32::controlId(e.id));
+        EXPECT_EQ(className(control), e.kind);
+        EXPECT_EQ(rectInParent(control), e.rect);
+        EXPECT_EQ(windowText(control), e.text);
+        EXPECT_TRUE(IsWindowVisible(control));
+        EXPECT_EQ(IsWindowEnabled(control) != FALSE, e.enabled);
+        EXPECT_EQ(GetParent(control), e.id == Id::Panel3 ? main : w.component(Id::Panel3));
+    }
+    // Neither button is a default button; the bar's range is 0 to 100 at 0.
+    EXPECT_EQ(GetWindowLongPtrW(w.component(Id::Button1), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+    EXPECT_EQ(GetWindowLongPtrW(w.component(Id::ConvertBtn), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+    HWND bar = w.component(Id::ProgressBar1);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, TRUE, 0), 0);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 0);
+
+    // The labels size themselves to their text, in place; the instructions are five lines of 13 pixels.
+    HWND label7 = w.component(Id::Label7);
+    EXPECT_EQ(className(label7), L"Static");
+    EXPECT_EQ(windowText(label7),
+        L"1. Copy existing V4 data files to the V4SourceFiles folder (subfolder to this application folder)\r\n \r\n"
+        L"2. Delete any source V4 data files named PdoxUsrs.lck or Paradox.lck or PdoxUsrs.lck\r\n \r\n3.");
+    const kv::form::Rect r7 = rectInParent(label7);
+    EXPECT_EQ(r7.left, 16);
+    EXPECT_EQ(r7.top, 24);
+    EXPECT_LE(r7.width, 431);
+    EXPECT_EQ(r7.height, 65);
+    HWND label3 = w.component(Id::Label3);
+    EXPECT_EQ(windowText(label3), L"2020-09-21 V1.0");
+    EXPECT_EQ(rectInParent(label3).left, 0);
+    EXPECT_EQ(rectInParent(label3).top, 144);
+    EXPECT_EQ(rectInParent(label3).height, 13);
+
+    // The button lies over the bar; the tab order is ConvertBtn, then Close; the bar takes no focus.
+    HWND panel = w.component(Id::Panel3);
+    POINT centre { 30 + 419 / 2, 73 + 12 };
+    EXPECT_EQ(ChildWindowFromPointEx(panel, centre, CWP_SKIPINVISIBLE), w.component(Id::ConvertBtn));
+    EXPECT_EQ(GetNextDlgTabItem(main, w.component(Id::ConvertBtn), FALSE), w.component(Id::Button1));
+    EXPECT_EQ(GetNextDlgTabItem(main, w.component(Id::Button1), FALSE), w.component(Id::ConvertBtn));
+    EXPECT_FALSE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_TABSTOP);
+
+    // The font: 11 pixels high, "MS Sans Serif" where the system has it.
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(w.component(Id::Button1), WM_GETFONT, 0, 0));
+    LOGFONTW logfont {};
+    GetObjectW(font, sizeof(logfont), &logfont);
+    EXPECT_EQ(logfont.lfHeight, -11);
+
+    // First focus on the enabled export button, marked; Tab goes to Close and back.
+    EXPECT_EQ(GetFocus(), w.component(Id::ConvertBtn));
+    EXPECT_FALSE(SendMessageW(w.component(Id::ConvertBtn), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
+    pressKey(w, VK_TAB);
+    EXPECT_EQ(GetFocus(), w.component(Id::Button1));
+    pressKey(w, VK_TAB);
+    EXPECT_EQ(GetFocus(), w.component(Id::ConvertBtn));
+    saveScreenshot(main, "windows-window-ready");
+
+    // At 150 % and 200 % the same layout, larger.
+    for (const int dpi : { 144, 192, 96 }) {
+        SCOPED_TRACE(dpi);
+        RECT suggested;
+        GetWindowRect(main, &suggested);
+        SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(w.dpi(), dpi);
+        GetClientRect(main, &client);
+        EXPECT_EQ(client.right, kv::form::scaled(478, dpi));
+        EXPECT_EQ(client.bottom, kv::form::scaled(178, dpi));
+        for (const Id id : { Id::Panel3, Id::ProgressBar1, Id::ConvertBtn, Id::Button1 })
+            EXPECT_EQ(rectInParent(w.component(id)), kv::form::scaled(kv::form::component(id).rect, dpi));
+        font = reinterpret_cast<HFONT>(SendMessageW(w.component(Id::Button1), WM_GETFONT, 0, 0));
+        GetObjectW(font, sizeof(logfont), &logfont);
+        EXPECT_EQ(logfont.lfHeight, -kv::form::scaled(11, dpi));
+        pump(w);
+        if (dpi == 144)
+            saveScreenshot(main, "windows-window-150");
+    }
+    EXPECT_EQ(rectInParent(w.component(Id::Button1)), (kv::form::Rect { 160, 104, 145, 25 }));
+}
+
+// Started without the source folder: the message first, captioned with the title, no icon, before the
+// window; the folder is created; then the export button is visible, greyed, and Tab reaches only Close.
+TEST_F(WindowTest, StartedWithFilesMissing)
+{
+    ExeFolder folder;
+    BoxWatcher watcher({}, {}, "windows-box-files-missing");
+    TMain w(instance, folder.path());
+    const auto seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_EQ(seen[0].title, kTitle);
+    EXPECT_EQ(seen[0].text, kv::win32::screenText("Not all the data files are at " + folder.sourceFolder()));
+    EXPECT_FALSE(seen[0].icon);
+    EXPECT_EQ(seen[0].buttons, std::vector<std::wstring> { L"OK" });
+    EXPECT_FALSE(seen[0].mainVisible);
+    EXPECT_TRUE(seen[0].centred);
+    EXPECT_TRUE(fs::is_directory(folder.sourceFolder()));
+
+    w.show();
+    pump(w);
+    HWND button = w.component(Id::ConvertBtn);
+    EXPECT_TRUE(IsWindowVisible(button));
+    EXPECT_FALSE(IsWindowEnabled(button));
+    EXPECT_EQ(GetFocus(), w.component(Id::Button1));
+    for (int i = 0; i < 3; ++i) {
+        pressKey(w, VK_TAB);
+        EXPECT_EQ(GetFocus(), w.component(Id::Button1));
+    }
+    saveScreenshot(w.handle(), "windows-window-files-missing");
+    // Greyed: the picture's red arrow is drawn only while the button is enabled.
+    EXPECT_FALSE(hasPureRed(button));
+    EnableWindow(button, TRUE);
+    EXPECT_TRUE(hasPureRed(button));
+    EXPECT_EQ(watcher.seen().size(), 1U);
+}
+
+// All files present: Enter on the focused export button exports the golden script; the end message comes
+// once it is in place, the bar in the button's place meanwhile under the hourglass. The button shown
+// again has the focus back; the next Enter says "database1 not connected".
+TEST_F(WindowTest, EnterExportsTheGoldenScript)
+{
+    const std::string set = "blobs";
+    if (!fs::exists(kFixtures + "/exports/" + set))
+        GTEST_SKIP() << "the shared fixtures are not at " << kFixtures;
+    ExeFolder folder(set);
+    RecordingMain* window = nullptr;
+    BoxWatcher watcher(
+        {},
+        [&] {
+            return std::string(IsWindowVisible(window->component(Id::ConvertBtn)) ? "button shown" : "button hidden")
+                + (IsWindowVisible(window->component(Id::ProgressBar1)) ? ", bar shown" : ", bar hidden")
+                + (fs::exists(folder.scriptPath()) ? ", script in place" : ", no script");
+        },
+        "windows-box-finished");
+    RecordingMain w(instance, folder.path());
+    window = &w;
+    w.onPosition = [&](int position) {
+        if (position == 40)
+            saveScreenshot(w.handle(), "windows-window-exporting");
+    };
+    w.show();
+    pump(w);
+    ASSERT_EQ(GetFocus(), w.component(Id::ConvertBtn));
+
+    pressKey(w, VK_RETURN);
+    auto seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_EQ(seen[0].text, L"Finished converting.");
+    EXPECT_EQ(seen[0].title, kTitle);
+    EXPECT_FALSE(seen[0].icon);
+    EXPECT_EQ(seen[0].note, "button shown, bar hidden, script in place");
+    // The box is wide enough for its whole caption.
+    EXPECT_GE(seen[0].width, kv::win32::boxWidthForCaption(kTitle, 96));
+    const std::vector<std::string> positions = { "0 in the button's place, hourglass",
+        "5 in the button's place, hourglass", "10 in the button's place, hourglass",
+        "40 in the button's place, hourglass", "60 in the button's place, hourglass",
+        "65 in the button's place, hourglass", "85 in the button's place, hourglass",
+        "90 in the button's place, hourglass", "100 in the button's place, hourglass" };
+    EXPECT_EQ(w.positions, positions);
+    EXPECT_EQ(
+        readFile(folder.scriptPath()), readFile(kFixtures + "/exports/" + set + "/expected/KelvatropeV4Data.sql"));
+    EXPECT_FALSE(w.waitCursor());
+    EXPECT_TRUE(IsWindowVisible(w.component(Id::ConvertBtn)));
+    EXPECT_FALSE(IsWindowVisible(w.component(Id::ProgressBar1)));
+    EXPECT_FALSE(w.session().Database1().Connected());
+    EXPECT_EQ(GetFocus(), w.component(Id::ConvertBtn));
+
+    EXPECT_FALSE(pressKey(w, VK_RETURN));
+    seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[1].text, L"database1 not connected");
+    EXPECT_TRUE(IsWindow(w.handle()));
+}
+
+// A table that cannot be read: the error box with the stop icon names the table file and ends in a full
+// stop; the window stays usable, the button back with the focus, no script left behind.
+TEST_F(WindowTest, AFailedExportShowsTheErrorBoxAndTheWindowGoesOn)
+{
+    const std::string set = "fail-missing-mb";
+    if (!fs::exists(kFixtures + "/exports/" + set))
+        GTEST_SKIP() << "the shared fixtures are not at " << kFixtures;
+    ExeFolder folder(set);
+    BoxWatcher watcher({}, {}, "windows-box-error");
+    TMain w(instance, folder.path());
+    w.show();
+    pump(w);
+    SendMessageW(w.component(Id::ConvertBtn), BM_CLICK, 0, 0);
+    pump(w);
+    auto seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_EQ(seen[0].title, kTitle);
+    EXPECT_TRUE(seen[0].icon);
+    EXPECT_EQ(seen[0].buttons, std::vector<std::wstring> { L"OK" });
+    EXPECT_EQ(seen[0].text.rfind(L"appchg.db", 0), 0U) << kv::win32::screenText("") << seen[0].text.size();
+    EXPECT_EQ(seen[0].text.back(), L'.');
+    EXPECT_TRUE(IsWindowVisible(w.handle()));
+    EXPECT_TRUE(IsWindowEnabled(w.handle()));
+    EXPECT_TRUE(IsWindowVisible(w.component(Id::ConvertBtn)));
+    EXPECT_EQ(GetFocus(), w.component(Id::ConvertBtn));
+    EXPECT_FALSE(w.waitCursor());
+    EXPECT_FALSE(fs::exists(folder.scriptPath()));
+
+    pressKey(w, VK_RETURN);
+    seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[1].text, L"database1 not connected");
+}
+
+// Esc does nothing; Space presses the focused button; Enter on Close ends the program.
+TEST_F(WindowTest, KeyboardAndClosing)
+{
+    ExeFolder folder("blobs");
+    BoxWatcher watcher;
+    TMain w(instance, folder.path());
+    w.show();
+    pump(w);
+    EXPECT_FALSE(pressKey(w, VK_ESCAPE));
+    EXPECT_TRUE(IsWindowVisible(w.handle()));
+    EXPECT_EQ(watcher.seen().size(), 0U);
+    EXPECT_FALSE(pressKey(w, VK_SPACE));
+    ASSERT_EQ(watcher.seen().size(), 1U);
+    EXPECT_EQ(watcher.seen()[0].text, L"Finished converting.");
+
+    SetFocus(w.component(Id::Button1));
+    EXPECT_TRUE(pressKey(w, VK_RETURN));
+    EXPECT_FALSE(IsWindow(w.handle()));
+    EXPECT_EQ(watcher.seen().size(), 1U);
+
+    TMain again(instance, folder.path());
+    again.show();
+    pump(again);
+    // The close box: no question asked.
+    EXPECT_TRUE(SendMessageW(again.handle(), WM_SYSCOMMAND, SC_CLOSE, 0) == 0);
+    EXPECT_TRUE(pump(again));
+    EXPECT_FALSE(IsWindow(again.handle()));
+    EXPECT_EQ(watcher.seen().size(), 1U);
+}
+
+// The boxes: the title, the stop icon on the error box only, one OK that Enter, Esc and a click all
+// press, wide enough for the caption, centred.
+TEST_F(WindowTest, Boxes)
+{
+    BoxWatcher watcher({ BoxWatcher::Dismiss::Enter, BoxWatcher::Dismiss::Escape, BoxWatcher::Dismiss::Click });
+    kv::win32::showPlainMessage(nullptr, L"Finished converting.");
+    kv::win32::showPlainMessage(nullptr, L"database1 not connected");
+    kv::win32::showErrorBox(nullptr, L"Disk full.");
+    kv::win32::showErrorBox(nullptr, L"Disk full.");
+    const auto seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 4U);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].title, kTitle);
+        EXPECT_EQ(seen[i].icon, i >= 2);
+        EXPECT_EQ(seen[i].buttons, std::vector<std::wstring> { L"OK" });
+        EXPECT_TRUE(seen[i].centred);
+        EXPECT_GE(seen[i].width, kv::win32::boxWidthForCaption(kTitle, 96));
+    }
+    EXPECT_EQ(seen[0].text, L"Finished converting.");
+    EXPECT_EQ(seen[2].text, L"Disk full.");
+    // Text that is not UTF-8 is shown as Latin-1.
+    EXPECT_EQ(kv::win32::screenText("Caf\xe9"), L"Caf\u00e9");
+    EXPECT_EQ(kv::win32::screenText("Caf\xc3\xa9"), L"Caf\u00e9");
+}
+
+} // namespace
