@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kv {
 
@@ -49,8 +50,9 @@ std::string tableNameOfQuery(const std::string& text)
 // An A field's characters: up to the first NUL.
 std::string_view alphaCharacters(std::span<const std::uint8_t> bytes)
 {
-    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t { 0 });
-    return { reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(end - bytes.begin()) };
+    const char* const begin = reinterpret_cast<const char*>(bytes.data());
+    const void* const nul = std::memchr(begin, 0, bytes.size());
+    return { begin, nul == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(nul) - begin) };
 }
 
 } // namespace
@@ -393,8 +395,14 @@ void TField::ReadStoredText(const std::function<void(std::string_view)>& piece) 
         readBlob(piece);
         return;
     }
-    if (const std::string_view text = alphaCharacters(heldBytes()); !text.empty())
+    if (const std::string_view text = StoredString(); !text.empty())
         piece(text);
+}
+
+std::string_view TField::StoredString() const
+{
+    KV_ASSERT(DataType() == ftString && !m_query->m_eof, "StoredString() asked of " + FieldName());
+    return alphaCharacters(heldBytes());
 }
 
 std::string TField::StoredText() const

@@ -51,6 +51,9 @@ public:
     void ReadStoredText(const std::function<void(std::string_view)>& piece) const;
     // The same, whole.
     std::string StoredText() const;
+    // ftString only: the characters up to the first NUL as stored, what ReadStoredText gives, without a
+    // copy. Valid until the query moves.
+    std::string_view StoredString() const;
     // Whether the stored value is blank (ftBytes: all bytes zero, though AsString still gives them).
     bool IsNull() const;
 

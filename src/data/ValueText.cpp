@@ -48,12 +48,12 @@ CivilDate civilDate(std::int64_t daysSince1970)
 void appendYearMonthDay(std::string& text, std::int32_t day)
 {
     const CivilDate date = civilDate(day - kDayOf1970);
-    appendTwoDigits(text, date.year / 100);
-    appendTwoDigits(text, date.year % 100);
-    text.push_back('-');
-    appendTwoDigits(text, date.month);
-    text.push_back('-');
-    appendTwoDigits(text, date.day);
+    const auto year = static_cast<unsigned>(date.year);
+    const char digits[10] = { static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
+        static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10), '-',
+        static_cast<char>('0' + date.month / 10), static_cast<char>('0' + date.month % 10), '-',
+        static_cast<char>('0' + date.day / 10), static_cast<char>('0' + date.day % 10) };
+    text.append(digits, sizeof digits);
 }
 
 std::string hourMinuteSecond(std::int64_t milliseconds)

@@ -147,7 +147,7 @@ public:
     void render(std::string& row, const Spill& spill = {});
 
 private:
-    enum class Step : std::uint8_t { Number, Text, BinaryBlob, Other };
+    enum class Step : std::uint8_t { Number, String, Text, BinaryBlob, Other };
     struct Field {
         TField* field;
         TFieldType type;

@@ -24,7 +24,10 @@ RowRenderer::RowRenderer(TQuery& query)
         const codepage::AsciiFold* ascii = &codepage::asciiOnly();
         if (NumberFieldTypes.contains(type)) {
             step = Step::Number; // digits, ".", "-" and "E" only: nothing for the cleaning or the replacements
-        } else if (type == ftString || type == ftMemo) {
+        } else if (type == ftString) {
+            step = Step::String;
+            ascii = &query.CodePage().ascii();
+        } else if (type == ftMemo) {
             step = Step::Text;
             ascii = &query.CodePage().ascii();
         } else if (isBlobType(type)) {
@@ -80,6 +83,12 @@ void RowRenderer::appendField(const Field& field, std::string& row, const Spill&
         field.field->AppendAsString(row);
         if (row.size() == start)
             row.append("null");
+        return;
+    }
+    case Step::String: {
+        TextCleaning cleaning(*field.ascii);
+        cleaning.feed(row, field.field->StoredString());
+        cleaning.finish(row);
         return;
     }
     case Step::Text: {
