@@ -11,7 +11,7 @@ namespace kv::cli {
 // Adds "check [--source DIR]" to `app`.
 void addCheckCommand(CLI::App& app, Run& run);
 
-// Checks the tables of `sourceFolder`, reporting on stdout; returns the exit code.
-int runCheck(const std::string& sourceFolder, bool salvage = false, bool quiet = false);
+// Checks the tables of the folder `sourceOption` (as --source gives it), reporting on stdout; returns the exit code.
+int runCheck(const std::string& sourceOption, bool salvage = false, bool quiet = false);
 
 } // namespace kv::cli

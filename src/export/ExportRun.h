@@ -9,12 +9,15 @@
 //   // an exception that leaves FormCreate is the connection's error, for the error box.
 //   // r.exportEnabled: ConvertBtn's enabled state.
 //   session.ConvertBtnClick(window);        // "database1 not connected", or one whole export run;
-//                                           // a failure leaves as an exception, for the error box.
+//                                           // a failure leaves as ExportFailure, whose message
+//                                           // (failureText) is the error box's text.
 //
 // What one run does on the window, in order (a front end may rely on it):
 //   ConvertBtnClick while Database1 is not connected: showMessage("database1 not connected"), nothing else;
 //   no file is created or changed.
-//   The script cannot be created: the exception, and no call on the window at all.
+//   The script cannot be put in place (checked before any table: a missing folder, a folder or device at
+//   its path, a name too long for the temporary script, an earlier script held open) or cannot be created:
+//   the failure, and no call on the window at all; Database1 stays connected for another try.
 //   Otherwise: setCursor(crHourGlass), setProgressBarVisible(true), setConvertButtonVisible(false),
 //   setProgressPosition(0), then per table tableStarted / recordsWritten... / tableFinished and
 //   setProgressPosition(5, 10, 40, 60, 65, 85, 90, 100); the script is completed, closed and put in place;
@@ -23,7 +26,8 @@
 //   shown only once the script is whole and in place, and nothing is left to fail after it.
 //   On a failure after the script was created: the temporary script is removed (an earlier script stays
 //   as it was), setCursor(crDefault), Database1 disconnected, setConvertButtonVisible(true) over the bar
-//   left at its last value, and the failure leaves ConvertBtnClick with its own message.
+//   left at its last value, and the failure leaves ConvertBtnClick as ExportFailure. While the temporary
+//   script exists, a signal or console event that ends the process removes it first.
 
 #include "data/Database.h"
 #include "export/ExportFailure.h"

@@ -261,7 +261,7 @@ RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path)
     g_removeOnInterrupt = ::strdup(path.c_str());
     struct sigaction action { };
     action.sa_handler = removeAndEnd;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     ::sigfillset(&action.sa_mask);
     for (std::size_t i = 0; i < kInterrupts.size(); ++i) {
         g_installed[i] = false;
