@@ -213,7 +213,9 @@ void ExportSession::checkDestination(const std::string& temporaryPath) const
 void ExportSession::removeStaleTemporaries() const
 {
     // Only our own name, <script>.<process id>.tmp, of a process that no longer runs: a run killed
-    // without a chance to clean up. Nothing else in the folder is touched.
+    // without a chance to clean up. Nothing else in the folder is touched. One with this process's id is
+    // stale too (its process had the id before us, and this run has not made its own yet); left, it
+    // would keep this run from creating its file.
     const std::string folder = ExportFolder();
     const std::string prefix = m_scriptPath.substr(folder.size()) + ".";
     for (const std::string& name : platform::folderEntries(folder)) {
@@ -226,7 +228,7 @@ void ExportSession::removeStaleTemporaries() const
             continue;
         const std::uint64_t id = std::stoull(digits);
         const std::string path = folder + name;
-        if (id != platform::processId() && !platform::processRunning(id)
+        if ((id == platform::processId() || !platform::processRunning(id))
             && platform::pathKind(path) == platform::PathKind::File)
             static_cast<void>(platform::removeFile(path));
     }

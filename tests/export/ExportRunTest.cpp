@@ -361,6 +361,15 @@ TEST_F(ExportRunTest, TheDestinationIsCheckedBeforeAnyTable)
     EXPECT_EQ(readFile(target), kCompleteScript);
 }
 
+// A killed run of an earlier process that had this process's id left the very name this run writes.
+TEST_F(ExportRunTest, ATemporaryScriptLeftUnderThisProcesssIdIsNoObstacle)
+{
+    writeFile(m_session.TemporaryScriptPath(), "half a script of a killed run");
+    EXPECT_EQ(press(), "");
+    EXPECT_EQ(script(), kCompleteScript);
+    EXPECT_FALSE(temporaryLeft());
+}
+
 #ifndef _WIN32
 TEST_F(ExportRunTest, TheNewScriptKeepsThePermissionsOfTheEarlierOne)
 {
