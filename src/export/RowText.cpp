@@ -63,11 +63,64 @@ void appendNull(std::string& row)
 
 // Text types: cleaned, quoted, null when nothing is left. No quote mark survives the cleaning, so none
 // needs doubling.
+} // namespace
+
+// A whole value in one pass with its state in locals, the common case; TextCleaning does the same for a
+// value in pieces (the two are tested against each other).
+void appendCleanedText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii)
+{
+    const std::size_t growth = &ascii == &codepage::asciiOnly() ? 1 : codepage::kLongestFold;
+    const std::size_t start = row.size();
+    row.resize(start + text.size() * growth + 2);
+    char* const first = row.data() + start + 1; // after the opening quote
+    char* out = first;
+    bool blankPending = false;
+    const auto take = [&](char c) {
+        const std::uint8_t byteClass = kTextByteClass[static_cast<unsigned char>(c)];
+        if (byteClass == kKeep) {
+            if (blankPending)
+                *out++ = ' ';
+            blankPending = false;
+            *out++ = c;
+        } else if (byteClass == kBlank) {
+            blankPending = out != first; // leading blanks are trimmed, a trailing one is never written
+        }
+    };
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    while (in != end) {
+        const char c = *in++;
+        const std::uint8_t byteClass = kTextByteClass[static_cast<unsigned char>(c)];
+        if (byteClass == kKeep) {
+            if (blankPending)
+                *out++ = ' ';
+            blankPending = false;
+            *out++ = c;
+            // The rest of a run of bytes kept, copied as they stand.
+            for (; in != end && kTextByteClass[static_cast<unsigned char>(*in)] == kKeep; ++in)
+                *out++ = *in;
+        } else if (byteClass == kBlank) {
+            blankPending = out != first;
+        } else if (byteClass == kFold) {
+            for (const char replacement : ascii[static_cast<unsigned char>(c) - 128])
+                take(replacement);
+        }
+    }
+    if (out == first) {
+        row.resize(start);
+        row.append("null");
+        return;
+    }
+    row[start] = '\'';
+    *out++ = '\'';
+    row.resize(static_cast<std::size_t>(out - row.data()));
+}
+
+namespace {
+
 void appendText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii)
 {
-    TextCleaning cleaning(ascii);
-    cleaning.feed(row, text);
-    cleaning.finish(row);
+    appendCleanedText(row, text, ascii);
 }
 
 // Any other value that goes through the row replacements: line feed and carriage return become blanks,

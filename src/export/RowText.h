@@ -95,6 +95,10 @@ void appendValue(
 // Throws what appendValue throws.
 void renderRowText(std::span<const FieldText> fields, std::string& row);
 
+// The cleaning of a whole TextFieldTypes value (bytes above 127 folded by `ascii`) appended to `row`:
+// the bytes appendValue gives for it, quotes or null included.
+void appendCleanedText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii);
+
 // The text cleaning of one value given in pieces: the same bytes as appendValue gives for the whole text
 // of a TextFieldTypes value, whatever the pieces (a run of blanks may span pieces). Nothing is held back
 // but two flags: the quote opens before the first byte kept, and finish() closes it, or writes null when

@@ -85,12 +85,9 @@ void RowRenderer::appendField(const Field& field, std::string& row, const Spill&
             row.append("null");
         return;
     }
-    case Step::String: {
-        TextCleaning cleaning(*field.ascii);
-        cleaning.feed(row, field.field->StoredString());
-        cleaning.finish(row);
+    case Step::String:
+        appendCleanedText(row, field.field->StoredString(), *field.ascii);
         return;
-    }
     case Step::Text: {
         PieceSink<TextCleaning> sink { TextCleaning(*field.ascii), row, spill };
         field.field->ReadStoredText([&sink](std::string_view piece) { sink.take(piece); });
