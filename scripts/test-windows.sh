@@ -17,7 +17,12 @@ export LC_ALL=C.UTF-8
 
 cmake --preset windows
 cmake --build --preset windows -j2
-# The window's tests need a display: a virtual one (Xvfb) for the whole ctest run.
+# The window's tests need a display: a virtual one (Xvfb) for the whole ctest run, with a Wine started on
+# it (one still running from an earlier start without a display would keep its desktop without one).
+wineserver -w 2>/dev/null || true
+# With no window manager there, Wine draws the windows' frames itself (and does not wait for one).
+xvfb-run -a wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+wineserver -w 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
 
 exe=$build/src/cli/kelvatrope.exe

@@ -6,11 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$PWD/build/windows
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+# Without a window manager on the virtual display, Wine draws the title bars and frames itself only for
+# windows it does not hand to one.
+# (The change is made on the display too: a Wine started without one would leave its desktop without it.)
+xvfb-run -a wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+wineserver -w
 shots=$build/screenshots
 rm -rf "$shots"
 mkdir -p "$shots"
 KV_SCREENSHOT_DIR="Z:${shots//\//\\}" xvfb-run -a -s "-screen 0 1280x1024x24" \
-    wine "$build/tests/windows/kv_window_tests.exe" >"$shots/log" 2>&1
+    wine "$build/tests/windows/kv_window_tests.exe" >"$shots/log" 2>&1 || true
 python3 - "$shots" docs <<'PY'
 """Each 24-bit bottom-up BMP of the folder as an RGB PNG of the same name in the target folder."""
 import pathlib, struct, sys, zlib

@@ -65,7 +65,10 @@ void saveScreenshot(HWND window, const std::string& name)
 {
     if (screenshotFolder().empty())
         return;
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    // Painted first where this is the window's own thread; another thread's window (a box) paints itself,
+    // and asking it to paint again from here would catch it half drawn.
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     RECT r;
     GetWindowRect(window, &r);
     const int width = r.right - r.left;
@@ -101,6 +104,7 @@ struct SeenBox {
     std::vector<std::wstring> buttons;
     int width = 0;
     bool centred = false;
+    bool buttonCentred = false; // the OK button in the middle of the box
     bool mainVisible = false;
     std::string note; // what the test's own look recorded
 };
@@ -139,7 +143,8 @@ private:
             HWND box = FindWindowW(L"#32770", kTitle.c_str());
             if (!box || !IsWindowVisible(box) || GetWindowThreadProcessId(box, nullptr) != m_thread)
                 continue;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it finish drawing
+            // Let it finish drawing (longer for a picture of it).
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_screenshot.empty() ? 50 : 500));
             read(box);
             dismiss(box);
             for (int i = 0; i < 500 && IsWindow(box); ++i)
@@ -155,9 +160,15 @@ private:
                 continue;
             const std::wstring kind = className(child);
             const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
-            if (lstrcmpiW(kind.c_str(), L"Button") == 0)
+            if (lstrcmpiW(kind.c_str(), L"Button") == 0) {
                 s.buttons.push_back(windowText(child));
-            else if (lstrcmpiW(kind.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON)
+                RECT button;
+                RECT client;
+                GetWindowRect(child, &button);
+                MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&button), 2);
+                GetClientRect(box, &client);
+                s.buttonCentred = std::abs(button.left + button.right - client.right) <= 2;
+            } else if (lstrcmpiW(kind.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON)
                 s.icon = s.icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
             else if (lstrcmpiW(kind.c_str(), L"Static") == 0 && !windowText(child).empty())
                 s.text = windowText(child);
@@ -427,6 +438,17 @@ TEST_F(WindowTest, ComponentsAsDescribed)
         EXPECT_EQ(client.bottom, kv::form::scaled(178, dpi));
         for (const Id id : { Id::Panel3, Id::ProgressBar1, Id::ConvertBtn, Id::Button1 })
             EXPECT_EQ(rectInParent(w.component(id)), kv::form::scaled(kv::form::component(id).rect, dpi));
+        for (const Id id : { Id::Label7, Id::Label3 }) {
+            const kv::form::Rect label = rectInParent(w.component(id));
+            const kv::form::Rect stored = kv::form::scaled(kv::form::component(id).rect, dpi);
+            EXPECT_EQ(label.left, stored.left);
+            EXPECT_EQ(label.top, stored.top);
+            EXPECT_GT(label.height, 0);
+            EXPECT_LE(label.left + label.width, kv::form::scaled(465, dpi)); // within Panel3
+        }
+        // The version label, the lowest component, is within the client area (Panel3 reaches below it).
+        const kv::form::Rect version = rectInParent(w.component(Id::Label3));
+        EXPECT_LE(kv::form::scaled(8, dpi) + version.top + version.height, client.bottom);
         font = reinterpret_cast<HFONT>(SendMessageW(w.component(Id::Button1), WM_GETFONT, 0, 0));
         GetObjectW(font, sizeof(logfont), &logfont);
         EXPECT_EQ(logfont.lfHeight, -kv::form::scaled(11, dpi));
@@ -530,8 +552,9 @@ TEST_F(WindowTest, EnterExportsTheGoldenScript)
     EXPECT_TRUE(IsWindow(w.handle()));
 }
 
-// A table that cannot be read: the error box with the stop icon names the table file and ends in a full
-// stop; the window stays usable, the button back with the focus, no script left behind.
+// A table that cannot be read: the error box with the stop icon names the table file, the record and the
+// field, then the cause, with the box's full stop; the window stays usable, the button back with the focus, no script
+// left behind.
 TEST_F(WindowTest, AFailedExportShowsTheErrorBoxAndTheWindowGoesOn)
 {
     const std::string set = "fail-missing-mb";
@@ -549,8 +572,7 @@ TEST_F(WindowTest, AFailedExportShowsTheErrorBoxAndTheWindowGoesOn)
     EXPECT_EQ(seen[0].title, kTitle);
     EXPECT_TRUE(seen[0].icon);
     EXPECT_EQ(seen[0].buttons, std::vector<std::wstring> { L"OK" });
-    EXPECT_EQ(seen[0].text.rfind(L"appchg.db", 0), 0U) << kv::win32::screenText("") << seen[0].text.size();
-    EXPECT_EQ(seen[0].text.back(), L'.');
+    EXPECT_EQ(seen[0].text, L"appchg.db: record 1, field Memo: the value is stored in appchg.mb, which is missing.");
     EXPECT_TRUE(IsWindowVisible(w.handle()));
     EXPECT_TRUE(IsWindowEnabled(w.handle()));
     EXPECT_TRUE(IsWindowVisible(w.component(Id::ConvertBtn)));
@@ -611,6 +633,7 @@ TEST_F(WindowTest, Boxes)
         EXPECT_EQ(seen[i].icon, i >= 2);
         EXPECT_EQ(seen[i].buttons, std::vector<std::wstring> { L"OK" });
         EXPECT_TRUE(seen[i].centred);
+        EXPECT_TRUE(seen[i].buttonCentred);
         EXPECT_GE(seen[i].width, kv::win32::boxWidthForCaption(kTitle, 96));
     }
     EXPECT_EQ(seen[0].text, L"Finished converting.");

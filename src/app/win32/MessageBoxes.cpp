@@ -10,13 +10,15 @@ namespace {
 HHOOK boxHook = nullptr;
 
 // The system's box sizes itself to its text and cuts a longer caption ("Kelvatrop... a V4 to V5" over
-// "Finished converting."): as it is activated it is widened to its caption, its buttons moved to the new
-// middle, and centred on its screen.
+// "Finished converting."): once it has laid itself out it is widened to its caption, its OK button put in the
+// middle, and the box centred on its screen.
 LRESULT CALLBACK fitBox(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code != HCBT_ACTIVATE)
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code != HC_ACTION || call->message != WM_INITDIALOG)
         return CallNextHookEx(boxHook, code, wParam, lParam);
-    const auto box = reinterpret_cast<HWND>(wParam);
+    // Once the box has laid itself out.
+    const HWND box = call->hwnd;
     UnhookWindowsHookEx(boxHook);
     boxHook = nullptr;
 
@@ -29,31 +31,33 @@ LRESULT CALLBACK fitBox(int code, WPARAM wParam, LPARAM lParam)
     const int wanted = boxWidthForCaption(caption, dpi);
     const int height = frame.bottom - frame.top;
     const int newWidth = wanted > width ? wanted : width;
-    if (newWidth != width) {
-        const int shift = (newWidth - width) / 2;
-        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            wchar_t kind[16] = {};
-            GetClassNameW(child, kind, 16);
-            if (lstrcmpiW(kind, L"Button") != 0)
-                continue;
-            RECT r;
-            GetWindowRect(child, &r);
-            MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
-            SetWindowPos(child, nullptr, r.left + shift, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+    // The box's one button (OK) in the middle of its new width.
+    RECT client;
+    GetClientRect(box, &client);
+    const int clientWidth = client.right + newWidth - width;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t kind[16] = {};
+        GetClassNameW(child, kind, 16);
+        if (lstrcmpiW(kind, L"Button") != 0)
+            continue;
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+        SetWindowPos(child, nullptr, (clientWidth - (r.right - r.left)) / 2, r.top, 0, 0,
+            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     MONITORINFO monitor { sizeof(MONITORINFO), {}, {}, 0 };
     GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& area = monitor.rcWork;
     SetWindowPos(box, nullptr, area.left + (area.right - area.left - newWidth) / 2,
         area.top + (area.bottom - area.top - height) / 2, newWidth, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    return 0;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void showBox(HWND owner, const std::wstring& text, UINT icon)
 {
     const std::wstring title = screenText(form::ApplicationTitle);
-    boxHook = SetWindowsHookExW(WH_CBT, fitBox, nullptr, GetCurrentThreadId());
+    boxHook = SetWindowsHookExW(WH_CALLWNDPROCRET, fitBox, nullptr, GetCurrentThreadId());
     MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | icon | MB_SETFOREGROUND);
     if (boxHook) {
         UnhookWindowsHookEx(boxHook);
