@@ -1,0 +1,217 @@
+// The fields of the query's current record: their names, types and values as text.
+
+#include "data/Database.h"
+
+#include "base/Assert.h"
+#include "base/Exceptions.h"
+#include "data/ValueText.h"
+#include "paradox/FieldDecode.h"
+#include "paradox/Table.h"
+
+#include <cstring>
+
+namespace kv {
+
+namespace {
+
+// An A field's characters: up to the first NUL.
+std::string_view alphaCharacters(std::span<const std::uint8_t> bytes)
+{
+    const char* const begin = reinterpret_cast<const char*>(bytes.data());
+    const void* const nul = std::memchr(begin, 0, bytes.size());
+    return { begin, nul == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(nul) - begin) };
+}
+
+} // namespace
+
+TField::TField(TQuery& query, std::size_t index)
+    : m_query(&query)
+    , m_index(index)
+{
+}
+
+const std::string& TField::FieldName() const
+{
+    return m_query->m_table->fields()[m_index].name;
+}
+
+TFieldType TField::DataType() const
+{
+    return m_query->m_types[m_index];
+}
+
+int TField::Size() const
+{
+    const paradox::FieldInfo& info = m_query->m_table->fields()[m_index];
+    switch (DataType()) {
+    case ftString:
+    case ftBytes:
+    case ftBCD:
+        return info.sizeByte;
+    default:
+        return paradox::isBlob(info.code) ? info.sizeByte : 0;
+    }
+}
+
+bool TField::IsNull() const
+{
+    const paradox::Table& table = *m_query->m_table;
+    if (m_query->m_eof)
+        return true;
+    return paradox::isBlank(table.fields()[m_index], table.fieldBytes(m_index));
+}
+
+std::span<const std::uint8_t> TField::heldBytes() const
+{
+    const TQuery& query = *m_query;
+    if (query.m_record.empty())
+        return query.m_table->fieldBytes(m_index);
+    const paradox::FieldInfo& info = (*query.m_fieldInfos)[m_index];
+    return query.m_record.subspan(info.offset, info.width);
+}
+
+std::string TField::AsString() const
+{
+    std::string text;
+    AppendAsString(text);
+    return text;
+}
+
+void TField::AppendAsString(std::string& out) const
+{
+    const TQuery& query = *m_query;
+    const paradox::FieldInfo& info = (*query.m_fieldInfos)[m_index];
+    KV_ASSERT(
+        !query.m_eof, query.m_fileName + ": field '" + info.name + "' has no value: the query is past its last record");
+    const valuetext::ValueContext where { query.m_fileName,
+        query.m_record.empty() ? query.m_table->recordNumber() : query.m_recordNumber, info.name };
+    const std::span<const std::uint8_t> bytes = heldBytes();
+
+    switch (DataType()) {
+    case ftString:
+        m_query->m_converter.appendWindows1252(out, alphaCharacters(bytes));
+        return;
+    case ftSmallint:
+        if (const auto value = paradox::decodeShort(bytes))
+            valuetext::appendIntegerText(out, *value);
+        return;
+    case ftInteger:
+    case ftAutoInc:
+        if (const auto value = paradox::decodeLong(bytes))
+            valuetext::appendIntegerText(out, *value);
+        return;
+    case ftDate:
+        if (const auto value = paradox::decodeLong(bytes))
+            valuetext::appendDateText(out, *value);
+        return;
+    case ftTime:
+        if (const auto value = paradox::decodeLong(bytes))
+            out += valuetext::timeText(*value, where);
+        return;
+    case ftFloat:
+    case ftCurrency:
+        if (const auto value = paradox::decodeDouble(bytes))
+            valuetext::appendFloatText(out, *value, where);
+        return;
+    case ftDateTime:
+        if (const auto value = paradox::decodeDouble(bytes))
+            valuetext::appendTimestampText(out, *value, where);
+        return;
+    case ftBoolean:
+        if (const auto value = paradox::decodeLogical(bytes))
+            out += valuetext::booleanText(*value);
+        return;
+    case ftBCD:
+        if (const auto value = paradox::decodeBcd(bytes, info.sizeByte))
+            out += valuetext::bcdText(*value, where);
+        return;
+    case ftBytes:
+        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return;
+    case ftMemo:
+    case ftBlob:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftGraphic:
+        ReadAsString([&out](std::string_view piece) { out += piece; });
+        return;
+    default:
+        break;
+    }
+    assertionFailed(__FILE__, __LINE__,
+        "the field type code " + std::to_string(static_cast<int>(info.code)) + " is not one the data layer knows");
+}
+
+void TField::ReadStoredText(const std::function<void(std::string_view)>& piece) const
+{
+    const TFieldType type = DataType();
+    if ((type != ftString && type != ftMemo) || m_query->m_eof) {
+        ReadAsString(piece);
+        return;
+    }
+    if (type == ftMemo) {
+        readBlob(piece);
+        return;
+    }
+    if (const std::string_view text = StoredString(); !text.empty())
+        piece(text);
+}
+
+std::string_view TField::StoredString() const
+{
+    KV_ASSERT(DataType() == ftString && !m_query->m_eof, "StoredString() asked of " + FieldName());
+    return alphaCharacters(heldBytes());
+}
+
+std::string TField::StoredText() const
+{
+    std::string text;
+    ReadStoredText([&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+void TField::ReadAsString(const std::function<void(std::string_view)>& piece) const
+{
+    const TFieldType type = DataType();
+    if (!isBlobType(type) || m_query->m_eof) {
+        std::string text;
+        AppendAsString(text);
+        if (!text.empty())
+            piece(text);
+        return;
+    }
+    if (type != ftMemo) {
+        readBlob(piece);
+        return;
+    }
+    std::string converted;
+    readBlob([&](std::string_view stored) {
+        converted.clear();
+        m_query->m_converter.appendWindows1252(converted, stored);
+        if (!converted.empty())
+            piece(converted);
+    });
+}
+
+void TField::readBlob(const std::function<void(std::string_view)>& piece) const
+{
+    bool delivered = false;
+    try {
+        m_query->m_table->readBlob(m_index, [&](std::string_view stored) {
+            delivered = delivered || !stored.empty();
+            piece(stored);
+        });
+    } catch (const EDatabaseError& error) {
+        // Salvage: a value that cannot be read is blank, so the script holds a null; the loss is counted
+        // and its first cause kept for the report. A value of which a part was handed on fails all the same.
+        if (!m_query->Salvage || delivered)
+            throw;
+        TQuery::SalvageLosses& losses = m_query->m_losses;
+        if (losses.nullValues++ == 0) {
+            losses.firstCause = error.cause();
+            losses.firstType = DataType();
+        }
+    }
+}
+
+} // namespace kv
