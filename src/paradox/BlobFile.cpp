@@ -102,9 +102,7 @@ BlobFileLocation locateBlobFile(const std::string& dbPath, const std::string& db
     BlobFileLocation location;
     location.name = blobFileName(dbName);
     const std::string folder = platform::folderOf(dbPath);
-    const auto dot = dbName.find_last_of('.');
-    const std::vector<std::string> found
-        = platform::findFiles(folder, (dot == std::string::npos ? dbName : dbName.substr(0, dot)) + ".mb");
+    const std::vector<std::string> found = platform::findFiles(folder, location.name); // in any letter case
     // Which of two is the table's could only be guessed; the table is refused before anything is read.
     if (found.size() > 1)
         throw EDatabaseError(platform::caseTwinsMessage(folder, found));
