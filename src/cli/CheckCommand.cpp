@@ -1,20 +1,15 @@
 #include "cli/CheckCommand.h"
 
 #include "cli/ExportCommand.h"
+#include "cli/TextReportText.h"
 
-#include "base/Exceptions.h"
-#include "data/CodePage.h"
-#include "data/Database.h"
-#include "data/FieldType.h"
 #include "export/ExportRun.h"
-#include "export/SQLFileCreate.h"
-#include "export/ScriptFile.h"
-#include "paradox/Table.h"
+#include "export/SourceCheck.h"
 #include "platform/Platform.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -25,77 +20,88 @@ namespace kv::cli {
 
 namespace {
 
-// The statements are written where nothing is kept, so the check runs every step of an export but the
-// script's.
-#ifdef _WIN32
-constexpr const char* kNullDevice = "NUL";
-#else
-constexpr const char* kNullDevice = "/dev/null";
-#endif
+using Json = nlohmann::ordered_json;
 
-std::string lowerCase(std::string text)
+void printFields(const TableCheck& check, std::ostream& out)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-void printFields(TQuery& query, std::ostream& out)
-{
-    if (!query.Active())
-        return;
-    for (int i = 0; i < query.FieldCount(); ++i) {
-        TField& field = query.Fields(i);
-        // Names are 8-bit text in the table's code page.
-        out << "  field " << i + 1 << ": " << query.CodePage().toUtf8(field.FieldName()) << ' '
-            << fieldTypeName(field.DataType());
-        if (field.Size() != 0)
-            out << '(' << field.Size() << ')';
+    for (std::size_t i = 0; i < check.fields.size(); ++i) {
+        const FieldDescription& field = check.fields[i];
+        out << "  field " << i + 1 << ": " << field.name << ' ' << fieldTypeName(field.type);
+        if (field.size != 0)
+            out << '(' << field.size << ')';
         out << '\n';
     }
 }
 
-// Checks one table, its report into `out`; returns whether it has no problem.
-bool checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, const std::string& table, bool& lossy,
-    std::ostream& out)
+void printTable(const TableCheck& check, std::ostream& out)
 {
-    const std::string fileName = lowerCase(table) + ".db";
-    const std::vector<std::string> files = platform::findFiles(folder, fileName);
-    if (files.empty()) {
-        out << table << ": missing\n  problem: no file " << fileName << " (in any letter case) in " << folder << '\n';
-        return false;
+    if (check.files.empty()) {
+        out << check.table << ": missing\n  problem: " << check.problem.value_or("") << '\n';
+        return;
     }
-    if (files.size() > 1) {
-        out << table << ": " << files[0] << " and " << files[1] << "\n  problem: " << files[0] << " and " << files[1]
-            << " differ only in letter case; keep one of them in the folder\n";
-        return false;
+    if (check.files.size() > 1) {
+        out << check.table << ": " << check.files[0] << " and " << check.files[1]
+            << "\n  problem: " << check.problem.value_or("") << '\n';
+        return;
     }
+    const TableFigures& figures = check.figures;
+    if (check.problem) {
+        out << check.table << ": " << check.files[0] << '\n';
+        printFields(check, out);
+        out << "  problem: " << *check.problem << '\n';
+        return;
+    }
+    out << check.table << ": " << check.files[0] << ", " << countText(figures.records, "record") << ", "
+        << countText(figures.statements, "statement") << '\n';
+    const std::vector<std::string> losses = lossTexts(check.table, figures);
+    if (figures.records != check.headerRecords && losses.empty())
+        out << "  note: the table's header gives " << countText(check.headerRecords, "record") << '\n';
+    printFields(check, out);
+    for (const std::string& line : textReportLines(figures.text))
+        out << "  text: " << line << '\n';
+    for (const std::string& loss : losses)
+        out << "  salvage leaves out: " << loss << '\n';
+    if (losses.empty())
+        out << "  ok\n";
+}
 
-    try {
-        const TableFigures figures = SQLFileCreate(query, nowhere, table);
-        out << table << ": " << files[0] << ", " << countText(figures.records, "record") << ", "
-            << countText(figures.statements, "statement") << '\n';
-        const std::vector<std::string> losses = lossTexts(table, figures);
-        if (figures.records != query.RecordCount() && losses.empty())
-            out << "  note: the table's header gives " << countText(query.RecordCount(), "record") << '\n';
-        printFields(query, out);
-        for (const std::string& loss : losses)
-            out << "  salvage leaves out: " << loss << '\n';
-        if (losses.empty())
-            out << "  ok\n";
-        lossy = !losses.empty();
-        return true;
-    } catch (const std::exception& error) {
-        out << table << ": " << files[0] << '\n';
-        printFields(query, out);
-        out << "  problem: " << error.what() << '\n';
-        return false;
+bool isLossy(const TableCheck& check)
+{
+    return !check.problem && !lossTexts(check.table, check.figures).empty();
+}
+
+Json checkJson(const std::string& sourceFolder, const std::vector<TableCheck>& checks)
+{
+    Json tables = Json::array();
+    int problems = 0;
+    for (const TableCheck& check : checks) {
+        Json fields = Json::array();
+        for (const FieldDescription& field : check.fields)
+            fields.push_back({ { "name", field.name }, { "type", fieldTypeName(field.type) }, { "size", field.size } });
+        tables.push_back({
+            { "table", check.table },
+            { "files", check.files },
+            { "headerRecords", check.headerRecords },
+            { "records", check.figures.records },
+            { "statements", check.figures.statements },
+            { "fields", std::move(fields) },
+            { "text", textReportJson(check.figures.text) },
+            { "salvageLeavesOut", lossTexts(check.table, check.figures) },
+            { "problem", check.problem ? Json(*check.problem) : Json(nullptr) },
+        });
+        problems += check.problem ? 1 : 0;
     }
+    return Json {
+        { "source", sourceFolder },
+        { "tables", std::move(tables) },
+        { "problems", problems },
+        { "exportable", problems == 0 },
+    };
 }
 
 } // namespace
 
-int runCheck(const std::string& sourceOption, bool salvage, bool quiet)
+int runCheck(const std::string& sourceOption, const CheckOptions& options)
 {
     if (const std::string error = sourceFolderError(sourceOption); !error.empty()) {
         std::cerr << "kelvatrope: error: " << error << '\n';
@@ -103,65 +109,69 @@ int runCheck(const std::string& sourceOption, bool salvage, bool quiet)
     }
     // As the export names it: ending in a separator.
     const std::string sourceFolder = platform::joinPath(sourceOption, "");
-    if (!quiet)
+    if (!options.quiet)
         warnOfLockFiles(sourceFolder);
 
-    TDatabase database;
-    TQuery query(database);
-    query.Salvage = salvage;
-    ScriptFile nowhere;
+    std::vector<TableCheck> checks;
     try {
-        database.Params = { "path=" + sourceFolder };
-        database.Open();
-        nowhere.create(kNullDevice);
+        checks = checkSourceFolder(sourceFolder, options.salvage);
     } catch (const std::exception& error) {
         std::cerr << "kelvatrope: error: " << error.what() << '\n';
         return kExitFailed;
     }
 
-    int problems = 0;
+    std::size_t problems = 0;
     bool salvaged = false;
-    for (const auto& table : ExportTables) {
-        std::ostringstream report;
-        bool lossy = false;
-        const bool ok = checkTable(sourceFolder, query, nowhere, std::string(table.name), lossy, report);
-        if (!ok)
-            ++problems;
-        salvaged = salvaged || lossy;
-        // Quiet: only the tables with a problem or a loss.
-        if (!quiet || !ok || lossy)
-            std::cout << report.str();
+    for (const TableCheck& check : checks) {
+        problems += check.problem ? 1 : 0;
+        salvaged = salvaged || isLossy(check);
     }
-    nowhere.abandon();
+    if (options.json) {
+        // Messages may quote a table's bytes as they stand: what is not UTF-8 becomes U+FFFD.
+        std::cout << checkJson(sourceFolder, checks).dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    } else {
+        for (const TableCheck& check : checks) {
+            // Quiet: only the tables with a problem or a loss.
+            if (!options.quiet || check.problem || isLossy(check))
+                printTable(check, std::cout);
+        }
+        for (const TableCheck& check : checks) {
+            if (check.figures.text.substitution) {
+                std::cout << substitutionNotice(check.table, *check.figures.text.substitution, ScriptFileName) << '\n';
+                break;
+            }
+        }
+    }
     if (problems != 0) {
-        std::cerr << "kelvatrope: " << problems << " of " << ExportTables.size()
+        std::cerr << "kelvatrope: " << problems << " of " << checks.size()
                   << " tables cannot be exported; see the problems above\n";
         return kExitFailed;
     }
+    const bool summary = !options.quiet && !options.json;
     if (salvaged) {
-        if (!quiet)
-            std::cout << "All " << ExportTables.size()
-                      << " tables can be exported with --salvage, leaving out what is "
-                         "listed above.\n";
+        if (summary)
+            std::cout << "All " << checks.size()
+                      << " tables can be exported with --salvage, leaving out what is listed above.\n";
         return kExitSalvaged;
     }
-    if (!quiet)
-        std::cout << "All " << ExportTables.size() << " tables can be exported.\n";
+    if (summary)
+        std::cout << "All " << checks.size() << " tables can be exported.\n";
     return kExitSuccess;
 }
 
 void addCheckCommand(CLI::App& app, Run& run)
 {
-    auto source = std::make_shared<std::string>(SourceFolderName);
-    auto salvage = std::make_shared<bool>(false);
-    auto quiet = std::make_shared<bool>(false);
+    struct Options {
+        std::string source = SourceFolderName;
+        CheckOptions check;
+    };
+    auto options = std::make_shared<Options>();
     CLI::App* command = app.add_subcommand("check", "Read the eight tables as export does, write no script");
-    command->add_option("--source", *source, "The folder of the version-4 tables")->capture_default_str();
-    command->add_flag("--salvage", *salvage, "Show what export --salvage would leave out; exit 3");
-    command->add_flag("-q,--quiet", *quiet, "Print nothing but problems");
-    command->callback([source, salvage, quiet, &run] {
-        run = [source, salvage, quiet] { return runCheck(*source, *salvage, *quiet); };
-    });
+    command->add_option("--source", options->source, "The folder of the version-4 tables")->capture_default_str();
+    command->add_flag("--salvage", options->check.salvage, "Show what export --salvage would leave out; exit 3");
+    command->add_flag("-q,--quiet", options->check.quiet, "Print nothing but problems");
+    command->add_flag("--json", options->check.json, "Print the whole check as one JSON object");
+    command->callback([options, &run] { run = [options] { return runCheck(options->source, options->check); }; });
 }
 
 } // namespace kv::cli

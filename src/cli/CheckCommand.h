@@ -1,6 +1,7 @@
 #pragma once
 // The command line's "check": reads the eight tables as an export would, writes no script, and reports
-// per table its records, its fields and any problem.
+// per table its records, its fields, what the cleaning changed in its text and any problem; with --json
+// all of it as one JSON object.
 
 #include "cli/Command.h"
 
@@ -8,10 +9,17 @@
 
 namespace kv::cli {
 
-// Adds "check [--source DIR]" to `app`.
+struct CheckOptions {
+    bool salvage = false; // read the tables as export --salvage would
+    bool quiet = false; // print only the tables with a problem or a loss
+    bool json = false; // print the whole check as one JSON object
+};
+
+// Adds "check [--source DIR] [--salvage] [--quiet] [--json]" to `app`.
 void addCheckCommand(CLI::App& app, Run& run);
 
-// Checks the tables of the folder `sourceOption` (as --source gives it), reporting on stdout; returns the exit code.
-int runCheck(const std::string& sourceOption, bool salvage = false, bool quiet = false);
+// Checks the tables of the folder `sourceOption` (as --source gives it), reporting on stdout; returns the
+// exit code.
+int runCheck(const std::string& sourceOption, const CheckOptions& options = {});
 
 } // namespace kv::cli

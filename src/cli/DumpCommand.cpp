@@ -52,14 +52,13 @@ void splitTablePath(const std::string& path, std::string& folder, std::string& n
 
 Json describeTable(TQuery& query)
 {
-    const paradox::TableInfo& info = query.table()->info();
+    const paradox::TableInfo& info = query.TableInfo();
     Json fields = Json::array();
     for (int i = 0; i < query.FieldCount(); ++i) {
         TField& field = query.Fields(i);
         fields.push_back({
             { "name", query.CodePage().toUtf8(field.FieldName()) },
-            { "paradoxType",
-                std::string(1, paradox::fieldLetter(query.table()->fields()[static_cast<std::size_t>(i)].code)) },
+            { "paradoxType", std::string(1, field.ParadoxType()) },
             { "type", std::string(fieldTypeName(field.DataType())) },
             { "size", field.Size() },
         });

@@ -1,6 +1,7 @@
 #include "cli/ExportCommand.h"
 
 #include "base/Exceptions.h"
+#include "cli/TextReportText.h"
 #include "export/ExportRun.h"
 #include "export/ExportWindow.h"
 #include "platform/Platform.h"
@@ -227,10 +228,18 @@ int runExport(const ExportOptions& options)
     }
     if (!options.quiet) {
         window.printSummary();
+        const std::vector<std::string> textLines = runTextLines(session.LastRun());
+        if (!textLines.empty())
+            std::cerr << '\n';
+        for (const std::string& line : textLines)
+            std::cerr << line << '\n';
         for (const auto& message : window.messages())
             std::cerr << message << '\n';
         std::cerr << "Script written: " << session.ScriptPath() << '\n';
     }
+    // The sqlcmd advice even when quiet: without -x the script does not run as it was written.
+    if (const auto notice = runSubstitutionNotice(session.LastRun(), platform::fileNameOf(session.ScriptPath())))
+        std::cerr << *notice << '\n';
     // What salvage left out is reported even when quiet: the script is not whole.
     if (!session.salvageReport().empty()) {
         std::cerr << "Left out by --salvage:\n";

@@ -248,6 +248,13 @@ TField& TQuery::Fields(int index)
     return m_fields[static_cast<std::size_t>(index)];
 }
 
+const paradox::TableInfo& TQuery::TableInfo() const
+{
+    if (!Active())
+        throw EDatabaseError("The query is not open: it has no table");
+    return m_table->info();
+}
+
 const std::string& TQuery::TableFileName() const
 {
     return m_fileName;

@@ -22,6 +22,7 @@ namespace kv {
 namespace paradox {
 class Table;
 struct FieldInfo;
+struct TableInfo;
 } // namespace paradox
 
 class TQuery;
@@ -33,6 +34,8 @@ public:
     // The field's name, its bytes as the table stores them (no code-page conversion).
     const std::string& FieldName() const;
     TFieldType DataType() const;
+    // The letter of the field's Paradox type (A, N, M, ...).
+    char ParadoxType() const;
     // The declared size: characters for ftString, bytes for ftBytes, decimals for ftBCD, the size in the
     // record (leader and reference) for the blob types, 0 where none.
     int Size() const;
@@ -154,8 +157,9 @@ public:
     const std::string& TableFileName() const;
     // The open table's code page, which its text values and field names are in.
     const codepage::Converter& CodePage() const { return m_converter; }
-    // The open table, for tools that show what the reader sees (the dump command). Null when closed.
-    const paradox::Table* table() const { return m_table.get(); }
+    // The open table's header as the reader gives it, for tools that show what the reader sees (the dump
+    // command). Throws EDatabaseError when the query is not open.
+    const paradox::TableInfo& TableInfo() const;
 
 private:
     friend class TField;

@@ -35,6 +35,11 @@ const std::string& TField::FieldName() const
     return m_query->m_table->fields()[m_index].name;
 }
 
+char TField::ParadoxType() const
+{
+    return paradox::fieldLetter(m_query->m_table->fields()[m_index].code);
+}
+
 TFieldType TField::DataType() const
 {
     return m_query->m_types[m_index];

@@ -112,6 +112,7 @@ void ExportSession::ConvertData(ExportWindow& window)
         m_writer = makeScriptWriter();
     ScriptWriter& script = *m_writer;
     m_salvageReport.clear();
+    m_lastRun.clear();
     const std::string temporaryPath = TemporaryScriptPath();
     ExportStep step = ExportStep::CreatingScript;
     std::string table;
@@ -151,8 +152,10 @@ void ExportSession::ConvertData(ExportWindow& window)
         step = ExportStep::ExportingTable;
         for (const auto& exported : ExportTables) {
             table = std::string(exported.name);
-            for (std::string& text : lossTexts(table, script.writeTable(m_query, table, window)))
+            const TableFigures figures = script.writeTable(m_query, table, window);
+            for (std::string& text : lossTexts(table, figures))
                 m_salvageReport.push_back(std::move(text));
+            m_lastRun.push_back({ table, figures });
             window.setProgressPosition(exported.progress);
         }
         step = ExportStep::ClosingScript;

@@ -109,6 +109,12 @@ public:
 
 std::unique_ptr<ScriptWriter> makeScriptWriter();
 
+// What a run wrote of one table.
+struct TableResult {
+    std::string table;
+    TableFigures figures;
+};
+
 class ExportSession {
 public:
     ExportSession();
@@ -142,6 +148,9 @@ public:
     // by the last run, one line per table and kind of loss.
     void setSalvage(bool salvage) { m_query.Salvage = salvage; }
     const std::vector<std::string>& salvageReport() const { return m_salvageReport; }
+    // What the last run wrote of each table, in export order: of every table after a run that completed
+    // (with what the cleaning changed in their text), of those before the failure after one that failed.
+    const std::vector<TableResult>& LastRun() const { return m_lastRun; }
 
     // Replaces the script writer (tests). The session owns it.
     void setScriptWriter(std::unique_ptr<ScriptWriter> writer) { m_writer = std::move(writer); }
@@ -162,6 +171,7 @@ private:
     std::string m_scriptPath;
     std::unique_ptr<ScriptWriter> m_writer;
     std::vector<std::string> m_salvageReport;
+    std::vector<TableResult> m_lastRun;
 };
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "base/Exceptions.h"
 
 #include <array>
+#include <cstring>
 
 namespace kv {
 
@@ -11,9 +12,10 @@ namespace {
 // What the text cleaning does with each byte: drop it, keep it, count it as a blank, or put its ASCII
 // replacement in its place (every byte above 127; the replacement is cleaned in turn). Blanks are the
 // blank itself, the comma (made a blank), and line feed and carriage return (which the row replacements
-// make blanks); runs of them collapse to one and they are trimmed at both ends of the value. Dropped: every
-// byte below 32 but line feed and carriage return, the quote marks ' and ", and the brackets.
-enum ByteClass : std::uint8_t { kDrop, kKeep, kBlank, kFold };
+// make blanks); runs of them collapse to one and they are trimmed at both ends of the value. Dropped: the
+// control bytes (every byte below 32 but line feed and carriage return), the quote marks ' and ", and the
+// brackets.
+enum ByteClass : std::uint8_t { kControl, kKeep, kBlank, kFold, kDrop };
 
 constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
     std::array<std::uint8_t, 256> classes {};
@@ -61,63 +63,21 @@ void appendNull(std::string& row)
     row.append("null");
 }
 
-// Text types: cleaned, quoted, null when nothing is left. No quote mark survives the cleaning, so none
-// needs doubling.
 } // namespace
 
-// A whole value in one pass with its state in locals, the common case; TextCleaning does the same for a
-// value in pieces (the two are tested against each other).
-void appendCleanedText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii)
+// A whole value: the cleaning in pieces given one piece, so that one cleaning decides every value's text
+// and what it changed.
+TextCleaning::Outcome appendCleanedText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii)
 {
-    const std::size_t growth = &ascii == &codepage::asciiOnly() ? 1 : codepage::kLongestFold;
-    const std::size_t start = row.size();
-    row.resize(start + text.size() * growth + 2);
-    char* const first = row.data() + start + 1; // after the opening quote
-    char* out = first;
-    bool blankPending = false;
-    const auto take = [&](char c) {
-        const std::uint8_t byteClass = kTextByteClass[static_cast<unsigned char>(c)];
-        if (byteClass == kKeep) {
-            if (blankPending)
-                *out++ = ' ';
-            blankPending = false;
-            *out++ = c;
-        } else if (byteClass == kBlank) {
-            blankPending = out != first; // leading blanks are trimmed, a trailing one is never written
-        }
-    };
-    const char* in = text.data();
-    const char* const end = in + text.size();
-    while (in != end) {
-        const char c = *in++;
-        const std::uint8_t byteClass = kTextByteClass[static_cast<unsigned char>(c)];
-        if (byteClass == kKeep) {
-            if (blankPending)
-                *out++ = ' ';
-            blankPending = false;
-            *out++ = c;
-            // The rest of a run of bytes kept, copied as they stand.
-            for (; in != end && kTextByteClass[static_cast<unsigned char>(*in)] == kKeep; ++in)
-                *out++ = *in;
-        } else if (byteClass == kBlank) {
-            blankPending = out != first;
-        } else if (byteClass == kFold) {
-            for (const char replacement : ascii[static_cast<unsigned char>(c) - 128])
-                take(replacement);
-        }
-    }
-    if (out == first) {
-        row.resize(start);
-        row.append("null");
-        return;
-    }
-    row[start] = '\'';
-    *out++ = '\'';
-    row.resize(static_cast<std::size_t>(out - row.data()));
+    TextCleaning cleaning(ascii);
+    cleaning.feed(row, text);
+    return cleaning.finish(row);
 }
 
 namespace {
 
+// Text types: cleaned, quoted, null when nothing is left. No quote mark survives the cleaning, so none
+// needs doubling.
 void appendText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii)
 {
     appendCleanedText(row, text, ascii);
@@ -237,20 +197,50 @@ void appendHex(std::string& row, std::string_view bytes)
 
 } // namespace
 
-inline void TextCleaning::put(char*& out, char c)
+inline void TextCleaning::openRun(char*& out)
 {
-    const std::uint8_t byteClass = kTextByteClass[static_cast<unsigned char>(c)];
-    if (byteClass == kKeep) {
-        if (!m_started) {
-            *out++ = '\'';
-            m_started = true;
-        } else if (m_blankPending) {
-            *out++ = ' ';
-        }
-        m_blankPending = false;
-        *out++ = c;
-    } else if (byteClass == kBlank) {
+    if (!m_started)
+        *out++ = '\'';
+    else if (m_blankPending)
+        *out++ = ' ';
+    // A control byte between two bytes kept joins them: a tab between two words.
+    m_dropped = m_dropped || m_controlPending;
+    m_started = true;
+    m_blankPending = false;
+    m_controlPending = false;
+}
+
+void TextCleaning::skip(char*& out, char c)
+{
+    switch (kTextByteClass[static_cast<unsigned char>(c)]) {
+    case kBlank:
         m_blankPending = m_started; // leading blanks are trimmed, a trailing one is never written
+        break;
+    case kControl:
+        m_controlPending = m_started; // trimmed at the ends; between bytes kept, a character lost
+        break;
+    case kDrop:
+        m_content = true;
+        break;
+    case kFold: {
+        const std::string_view replacement = (*m_ascii)[static_cast<unsigned char>(c) - 128];
+        if (replacement.empty()) {
+            m_content = true;
+            m_dropped = true;
+        }
+        for (const char r : replacement) {
+            if (kTextByteClass[static_cast<unsigned char>(r)] == kKeep) {
+                openRun(out);
+                *out++ = r;
+                m_replaced = true; // a letter, not the blank of a no-break space
+            } else {
+                skip(out, r);
+            }
+        }
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -261,45 +251,60 @@ void TextCleaning::feed(std::string& row, std::string_view piece)
     const std::size_t growth = m_ascii == &codepage::asciiOnly() ? 1 : codepage::kLongestFold;
     const std::size_t start = row.size();
     row.resize(start + piece.size() * growth + 1);
-    char* out = row.data() + start;
+    char* const first = row.data() + start;
+    char* out = first;
     const char* in = piece.data();
     const char* const end = in + piece.size();
     const auto classOf = [](char c) { return kTextByteClass[static_cast<unsigned char>(c)]; };
     while (in != end) {
-        // Blanks, dropped bytes and bytes above 127 up to the next byte kept: leading blanks are trimmed,
-        // and a trailing one is never written; a byte above 127 is its replacement, cleaned as it is.
-        for (; in != end && classOf(*in) != kKeep; ++in) {
-            const std::uint8_t byteClass = classOf(*in);
-            if (byteClass == kBlank) {
-                m_blankPending = m_started;
-            } else if (byteClass == kFold) {
-                for (const char replacement : (*m_ascii)[static_cast<unsigned char>(*in) - 128])
-                    put(out, replacement);
-            }
-        }
+        // Blanks, dropped bytes and bytes above 127 up to the next byte kept; a byte above 127 is its
+        // replacement, cleaned as it is.
+        for (; in != end && classOf(*in) != kKeep; ++in)
+            skip(out, *in);
         if (in == end)
             break;
-        if (!m_started)
-            *out++ = '\'';
-        else if (m_blankPending)
-            *out++ = ' ';
-        m_started = true;
-        m_blankPending = false;
+        openRun(out);
         // A run of bytes kept, copied as they stand.
         for (; in != end && classOf(*in) == kKeep; ++in)
             *out++ = *in;
     }
+    noteSubstitution(first, out);
     row.resize(static_cast<std::size_t>(out - row.data()));
 }
 
-void TextCleaning::finish(std::string& row)
+void TextCleaning::noteSubstitution(const char* first, const char* end)
 {
-    if (m_started)
+    if (m_substitution || first == end)
+        return;
+    // "$(" within what was written, or across the end of the earlier piece.
+    if (m_dollarLast && *first == '(') {
+        m_substitution = true;
+        return;
+    }
+    for (const char* at = first;
+         (at = static_cast<const char*>(std::memchr(at, '$', static_cast<std::size_t>(end - at)))) != nullptr; ++at) {
+        if (at + 1 != end && at[1] == '(') {
+            m_substitution = true;
+            return;
+        }
+    }
+    m_dollarLast = end[-1] == '$';
+}
+
+TextCleaning::Outcome TextCleaning::finish(std::string& row)
+{
+    Outcome outcome;
+    if (m_started) {
         row.push_back('\'');
-    else
+        outcome.replaced = m_replaced;
+        outcome.dropped = m_dropped;
+        outcome.substitution = m_substitution;
+    } else {
         appendNull(row);
-    m_started = false;
-    m_blankPending = false;
+        outcome.nulled = m_content;
+    }
+    *this = TextCleaning(*m_ascii);
+    return outcome;
 }
 
 void HexLiteral::feed(std::string& row, std::string_view piece)

@@ -22,6 +22,7 @@
 
 #include "data/CodePage.h"
 #include "data/FieldType.h"
+#include "export/TextReport.h"
 
 #include <cstdint>
 #include <functional>
@@ -95,10 +96,6 @@ void appendValue(
 // Throws what appendValue throws.
 void renderRowText(std::span<const FieldText> fields, std::string& row);
 
-// The cleaning of a whole TextFieldTypes value (bytes above 127 folded by `ascii`) appended to `row`:
-// the bytes appendValue gives for it, quotes or null included.
-void appendCleanedText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii);
-
 // The text cleaning of one value given in pieces: the same bytes as appendValue gives for the whole text
 // of a TextFieldTypes value, whatever the pieces (a run of blanks may span pieces). Nothing is held back
 // but two flags: the quote opens before the first byte kept, and finish() closes it, or writes null when
@@ -110,16 +107,37 @@ public:
         : m_ascii(&ascii)
     {
     }
+    // What the cleaning did to the value beyond trimming (see TextReport.h).
+    struct Outcome {
+        bool replaced = false; // a character above 127 became ASCII letters
+        bool dropped = false; // a character was lost without a replacement
+        bool nulled = false; // the value held something, and nothing was left
+        bool substitution = false; // the value as written holds "$("
+        bool any() const { return replaced || dropped || nulled || substitution; }
+    };
     void feed(std::string& row, std::string_view piece);
-    void finish(std::string& row);
+    // Closes the value (or writes null) and makes the cleaning ready for the next one.
+    Outcome finish(std::string& row);
 
 private:
-    void put(char*& out, char c);
+    void openRun(char*& out);
+    void skip(char*& out, char c);
+    void noteSubstitution(const char* first, const char* end);
 
     const codepage::AsciiFold* m_ascii;
     bool m_started = false;
     bool m_blankPending = false;
+    bool m_controlPending = false;
+    bool m_replaced = false;
+    bool m_dropped = false;
+    bool m_content = false;
+    bool m_substitution = false;
+    bool m_dollarLast = false;
 };
+
+// The cleaning of a whole TextFieldTypes value (bytes above 127 folded by `ascii`) appended to `row`:
+// the bytes appendValue gives for it, quotes or null included, and what the cleaning changed.
+TextCleaning::Outcome appendCleanedText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii);
 
 // A binary literal given in pieces: "0x" before the first, then two hex digits per byte; null when no
 // piece came. The same bytes as appendValue gives for the whole value of a BinaryFieldTypes blob.
@@ -143,7 +161,8 @@ public:
     static constexpr std::size_t kSpillSize = std::size_t { 1 } << 20;
     using Spill = std::function<void(std::string_view)>;
 
-    explicit RowRenderer(TQuery& query);
+    // With a report, every text value the cleaning changes is counted in it (see TextReport.h).
+    explicit RowRenderer(TQuery& query, TextReport* report = nullptr);
     // Puts the RowText of the query's current record into `row` (its earlier content dropped). With a
     // spill, the RowText is what the spill was given, in order, followed by `row`. A field that cannot be
     // read or rendered throws ExportFailure naming the table file, the record and the field, with the data
@@ -159,8 +178,11 @@ private:
         const codepage::AsciiFold* ascii; // Text: the fold of its bytes above 127
     };
     void appendField(const Field& field, std::string& row, const Spill& spill);
+    void note(const Field& field, const TextCleaning::Outcome& outcome);
+    TextExample example(const Field& field) const;
 
     TQuery* m_query;
+    TextReport* m_report;
     std::vector<Field> m_plan;
     std::string m_text; // the value text of the field in hand, for the steps that need it whole
 };

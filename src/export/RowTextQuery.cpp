@@ -5,12 +5,14 @@
 #include "export/ExportFailure.h"
 #include "export/RowText.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace kv {
 
-RowRenderer::RowRenderer(TQuery& query)
+RowRenderer::RowRenderer(TQuery& query, TextReport* report)
     : m_query(&query)
+    , m_report(report)
 {
     const int count = query.FieldCount();
     m_plan.reserve(static_cast<std::size_t>(count));
@@ -85,13 +87,18 @@ void RowRenderer::appendField(const Field& field, std::string& row, const Spill&
             row.append("null");
         return;
     }
-    case Step::String:
-        appendCleanedText(row, field.field->StoredString(), *field.ascii);
+    case Step::String: {
+        const TextCleaning::Outcome outcome = appendCleanedText(row, field.field->StoredString(), *field.ascii);
+        if (m_report != nullptr && outcome.any())
+            note(field, outcome);
         return;
+    }
     case Step::Text: {
         PieceSink<TextCleaning> sink { TextCleaning(*field.ascii), row, spill };
         field.field->ReadStoredText([&sink](std::string_view piece) { sink.take(piece); });
-        sink.literal.finish(row);
+        const TextCleaning::Outcome outcome = sink.literal.finish(row);
+        if (m_report != nullptr && outcome.any())
+            note(field, outcome);
         return;
     }
     case Step::BinaryBlob: {
@@ -106,6 +113,43 @@ void RowRenderer::appendField(const Field& field, std::string& row, const Spill&
         appendValue(row, field.type, m_text);
         return;
     }
+}
+
+void RowRenderer::note(const Field& field, const TextCleaning::Outcome& outcome)
+{
+    const auto count = [&](bool happened, TextChangeCount& kind) {
+        if (!happened)
+            return;
+        ++kind.values;
+        if (!kind.first)
+            kind.first = example(field);
+    };
+    count(outcome.replaced, m_report->replaced);
+    count(outcome.dropped, m_report->dropped);
+    count(outcome.nulled, m_report->nulled);
+    if (outcome.substitution && !m_report->substitution)
+        m_report->substitution = TextPlace { m_query->CodePage().toUtf8(field.field->FieldName()), m_query->RecNo() };
+}
+
+TextExample RowRenderer::example(const Field& field) const
+{
+    // Read again and written by the same rendering: only the first value of each kind comes here.
+    std::string stored = field.field->StoredText();
+    std::string written;
+    appendValue(written, field.type, stored, *field.ascii);
+    TextExample example;
+    example.place = TextPlace { m_query->CodePage().toUtf8(field.field->FieldName()), m_query->RecNo() };
+    const bool cut = stored.size() > kTextExampleBytes;
+    stored.resize(std::min(stored.size(), kTextExampleBytes));
+    // Blobs and formatted memos have no code page: their bytes above 127 are shown as U+FFFD.
+    const bool paged = field.type == ftString || field.type == ftMemo;
+    example.asRead = (paged ? m_query->CodePage() : codepage::Converter {}).toUtf8(stored) + (cut ? "..." : "");
+    if (written.size() > kTextExampleBytes) {
+        written.resize(kTextExampleBytes);
+        written += "...";
+    }
+    example.asWritten = std::move(written);
+    return example;
 }
 
 void renderRowText(TQuery& query, std::string& row)

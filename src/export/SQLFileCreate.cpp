@@ -67,7 +67,12 @@ TableFigures writeBlock(
     scriptFile.writeLine(header);
     figures.statements = 1;
 
-    RowRenderer renderer(query);
+    // A field's name is written as it stands, so it too may hold "$(".
+    for (int i = 0; i < query.FieldCount() && !figures.text.substitution; ++i) {
+        if (query.Fields(i).FieldName().find("$(") != std::string::npos)
+            figures.text.substitution = TextPlace { query.CodePage().toUtf8(query.Fields(i).FieldName()), 0 };
+    }
+    RowRenderer renderer(query, &figures.text);
     std::string row;
     // A record of large values is written as it is rendered, "(" first; the rest of its line follows.
     bool spilled = false;

@@ -15,6 +15,7 @@
 
 #include "data/Database.h"
 #include "export/ScriptFile.h"
+#include "export/TextReport.h"
 
 #include <cstdint>
 #include <string>
@@ -33,6 +34,7 @@ struct TableFigures {
     std::uint64_t records = 0; // records read and written
     std::uint64_t statements = 0; // INSERT statements written
     TQuery::SalvageLosses losses; // what a salvaging query left out
+    TextReport text; // what the cleaning changed in the text values, and where "$(" is first written
 };
 
 // One line per kind of loss of a salvaged table, none when nothing was left out:

@@ -15,8 +15,11 @@ namespace kv::platform {
 
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
+// The device that takes every byte written and keeps none.
+inline constexpr char kNullDevice[] = "NUL";
 #else
 inline constexpr char kPathSeparator = '/';
+inline constexpr char kNullDevice[] = "/dev/null";
 #endif
 
 // Whether `c` separates folders on this system: '/', and on Windows also '\'.

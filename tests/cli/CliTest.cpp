@@ -2,8 +2,10 @@
 // its messages and what it leaves on disk.
 
 #include "support/ExportRunSupport.h"
+#include "support/TableWriter.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -417,6 +419,69 @@ TEST_F(Cli, LockFilesInAnyCaseAreWarnedOf)
     EXPECT_NE(
         result.err.find("kelvatrope: warning: V4SourceFiles/Paradox.Lck is a Paradox lock file"), std::string::npos)
         << result.err;
+}
+
+TEST_F(Cli, TheSummaryAndCheckShowWhatTheCleaningChanged)
+{
+    const std::string replaced = "letters replaced in 6 values; first: record 98, field Cities: \"San Jos\xC3\xA9\" "
+                                 "is written 'San Jose'\n";
+    const std::string script = m_out.path() + "/KelvatropeV4Data.sql";
+    const Result result
+        = kelvatrope("export --source " + quoted(source("large")) + " --output " + quoted(script), m_out.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("\nWhat the cleaning changed in the text, beyond trimming:\n  Appacc: " + replaced),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("sqlcmd"), std::string::npos) << result.err;
+
+    const Result check = kelvatrope("check --source " + quoted(source("large")), m_out.path());
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find("  text: " + replaced + "  ok\n"), std::string::npos) << check.out;
+
+    const Result json = kelvatrope("check --json --source " + quoted(source("large")), m_out.path());
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const auto whole = nlohmann::json::parse(json.out);
+    ASSERT_EQ(whole["tables"].size(), 8U);
+    EXPECT_EQ(whole["problems"], 0);
+    EXPECT_EQ(whole["exportable"], true);
+    const auto& appacc = whole["tables"][2];
+    EXPECT_EQ(appacc["table"], "Appacc");
+    EXPECT_EQ(appacc["records"], 370);
+    EXPECT_EQ(appacc["text"]["lettersReplaced"]["values"], 6);
+    EXPECT_EQ(appacc["text"]["lettersReplaced"]["first"]["asRead"], "San Jos\xC3\xA9");
+    EXPECT_EQ(appacc["text"]["lettersReplaced"]["first"]["asWritten"], "'San Jose'");
+    EXPECT_EQ(appacc["text"]["charactersDropped"]["values"], 0);
+    EXPECT_TRUE(appacc["text"]["sqlcmdVariable"].is_null());
+    EXPECT_TRUE(appacc["problem"].is_null());
+}
+
+TEST_F(Cli, AScriptHoldingDollarParenthesisComesWithTheSqlcmdAdvice)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("scalar-types"), folder);
+    kv::test::TableSpec spec;
+    spec.fields = { { "Name", 'A', 20 }, { "Price", 'A', 20 } };
+    fs::remove(folder + "/appres.db");
+    kv::test::saveTable(kv::test::writeTable(spec,
+                            { { kv::test::Value::text("Room"), kv::test::Value::text("12") },
+                                { kv::test::Value::text("Suite"), kv::test::Value::text("Price $(USD)") } }),
+        folder + "/appres.db");
+
+    const std::string advice = "The script holds \"$(\" (first in table Appres, record 2, field Price), which sqlcmd "
+                               "takes for the start of a scripting variable: run it with sqlcmd -x -i ";
+    const Result result = kelvatrope("export", m_out.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find(advice + "KelvatropeV4Data.sql so that the text stays as it is.\n"), std::string::npos)
+        << result.err;
+    EXPECT_NE(readFile(m_out.path() + "/KelvatropeV4Data.sql").find("('Suite','Price $(USD)')"), std::string::npos);
+
+    const Result check = kelvatrope("check", m_out.path());
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find(advice), std::string::npos) << check.out;
+    const Result json = kelvatrope("check --json", m_out.path());
+    const auto appres = nlohmann::json::parse(json.out)["tables"][5];
+    EXPECT_EQ(appres["text"]["sqlcmdVariable"]["field"], "Price");
+    EXPECT_EQ(appres["text"]["sqlcmdVariable"]["record"], 2);
 }
 
 TEST_F(Cli, CheckReportsRecordsAndFieldsWithoutWritingAScript)

@@ -1,11 +1,11 @@
-// The fixture folders exported table by table, in the export order, with the three closing lines, compared
-// byte for byte with the script that an independent implementation wrote for each. A folder whose
-// expected/FAIL.txt says it must fail has to throw.
+// The fixture folders exported by the export run, compared byte for byte with the script that an
+// independent implementation wrote for each. A folder whose expected/FAIL.txt says it must fail has to
+// throw. And what the run reports of the cleaning, on real tables.
 
 #include "base/Exceptions.h"
-#include "data/Database.h"
-#include "export/SQLFileCreate.h"
-#include "export/ScriptFile.h"
+#include "export/ExportRun.h"
+#include "support/ExportRunSupport.h"
+#include "support/TextReportExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,13 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace kv;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::array<const char*, 8> kTables { "Appitems", "Appclose", "Appacc", "AppChg", "Appchgst", "Appres",
-    "Appbldgadd", "Approoms" };
 
 std::string contentsOf(const fs::path& path)
 {
@@ -60,27 +58,17 @@ std::string firstDifference(const std::string& actual, const std::string& expect
     }
 }
 
-// The script of the folder's eight tables, written to `scriptPath`. Throws what SQLFileCreate throws.
-void exportFolder(const fs::path& sourceFolder, const std::string& scriptPath)
+// The script of the folder's eight tables, written to `scriptPath` by the export run of the window.
+// Returns what the run wrote of each table; throws its ExportFailure.
+std::vector<TableResult> exportFolder(const fs::path& sourceFolder, const std::string& scriptPath)
 {
-    TDatabase database;
-    database.Params = { "path=" + sourceFolder.string() };
-    database.Open();
-    TQuery query(database);
-    ScriptFile script;
-    script.create(scriptPath);
-    try {
-        for (const char* table : kTables)
-            SQLFileCreate(query, script, table);
-    } catch (const Exception&) {
-        script.abandon();
-        throw;
-    }
-    script.writeLine("DECLARE @RC int");
-    script.writeLine("EXECUTE @RC=[dbo].[uspIMPORT_ALL]");
-    script.writeLine("GO");
-    script.close();
-    database.Close();
+    ExportSession session;
+    const FormCreateResult check = session.FormCreate(sourceFolder.string(), scriptPath);
+    if (!check.exportEnabled)
+        throw Exception(check.message.value_or("the folder is not connected"));
+    kv::test::RecordingWindow window;
+    session.ConvertBtnClick(window);
+    return session.LastRun();
 }
 
 constexpr std::array<const char*, 13> kSets { "all-empty", "blobs", "bytes-nul", "large", "more-3x-demo",
@@ -144,4 +132,50 @@ TEST(GoldenScripts, EveryFixtureFolderIsExported)
         const std::string name = entry.path().filename().string();
         EXPECT_NE(std::find(kSets.begin(), kSets.end(), name), kSets.end()) << name << " is not in the list";
     }
+}
+
+namespace {
+
+const TableResult& resultOf(const std::vector<TableResult>& run, const std::string& table)
+{
+    const auto found = std::find_if(run.begin(), run.end(), [&](const TableResult& r) { return r.table == table; });
+    if (found == run.end())
+        throw std::runtime_error("no table " + table + " in the run");
+    return *found;
+}
+
+} // namespace
+
+TEST(CleaningReport, CountsWhatTheCleaningChangedInRealTables)
+{
+    const fs::path exports = fs::path(KV_FIXTURES_DIR) / "exports";
+    if (!fs::is_directory(exports))
+        GTEST_SKIP() << "the fixture folder " << exports << " is not here";
+    const kv::test::TempFolder out;
+
+    // large: six accented cities in Appacc, nothing else changed anywhere.
+    const std::vector<TableResult> large = exportFolder(exports / "large" / "V4SourceFiles", out.path() + "/large.sql");
+    ASSERT_EQ(large.size(), 8U);
+    for (const TableResult& result : large) {
+        const TextReport& text = result.figures.text;
+        EXPECT_EQ(text.replaced.values, result.table == "Appacc" ? 6U : 0U) << result.table;
+        EXPECT_EQ(text.dropped.values + text.nulled.values, 0U) << result.table;
+        EXPECT_FALSE(text.substitution) << result.table;
+    }
+    kv::test::expectFirstChange(
+        resultOf(large, "Appacc").figures.text.replaced, 6, "Cities", 98, "San Jos\xC3\xA9", "'San Jose'");
+
+    // versions-codepages: Roman-8 "Š½ƒ¶" keeps S and f and loses ½ and ¶; the double-byte table's memos
+    // lose every character above 127, shown as U+FFFD as read.
+    const std::vector<TableResult> pages
+        = exportFolder(exports / "versions-codepages" / "V4SourceFiles", out.path() + "/pages.sql");
+    const TextReport& roman8 = resultOf(pages, "Appchgst").figures.text;
+    const std::string roman8Read = "\xC5\xA0\xC2\xBD\xC6\x92\xC2\xB6";
+    kv::test::expectFirstChange(roman8.replaced, 1, "A", 1, roman8Read, "'Sf'");
+    kv::test::expectFirstChange(roman8.dropped, 1, "A", 1, roman8Read, "'Sf'");
+    const TextReport& china = resultOf(pages, "Appbldgadd").figures.text;
+    EXPECT_EQ(china.dropped.values, 2U);
+    ASSERT_TRUE(china.dropped.first.has_value());
+    EXPECT_EQ(china.dropped.first->asRead.substr(0, 3), "\xEF\xBF\xBD");
+    EXPECT_EQ(china.replaced.values, 0U);
 }

@@ -4,20 +4,44 @@
 #include "data/CodePageTables.h"
 #include "data/Database.h"
 #include "export/RowText.h"
+#include "export/SQLFileCreate.h"
+#include "export/ScriptFile.h"
+#include "export/TextReport.h"
 #include "platform/Platform.h"
 #include "support/TableWriter.h"
 #include "support/TempFolder.h"
+#include "support/TextReportExpect.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace kv;
 using kv::test::Value;
+
+// A table written as appres.db into a folder of its own, open as "select * from appres".
+class WrittenQuery {
+public:
+    WrittenQuery(const kv::test::TableSpec& spec, const std::vector<std::vector<Value>>& records)
+    {
+        kv::test::saveTable(kv::test::writeTable(spec, records), platform::joinPath(m_folder.path(), "appres.db"));
+        m_database.Params = { "path=" + m_folder.path() };
+        m_query.SQL = { "select * from appres" };
+        m_query.Open();
+    }
+    TQuery& query() { return m_query; }
+    const std::string& folder() const { return m_folder.path(); }
+
+private:
+    kv::test::TempFolder m_folder;
+    TDatabase m_database;
+    TQuery m_query { m_database };
+};
 
 // The RowText of the one record of a table of one field, written with the given page and sort order.
 std::string renderedAlone(char letter, std::uint16_t codePage, const std::string& sortOrder, const std::string& stored)
@@ -26,16 +50,9 @@ std::string renderedAlone(char letter, std::uint16_t codePage, const std::string
     spec.codePage = codePage;
     spec.sortOrderName = sortOrder;
     spec.fields = { { "Value", letter, letter == 'A' ? 60 : 20 } };
-    const Value value = letter == 'A' ? Value::text(stored) : Value::blob(stored);
-    kv::test::TempFolder folder;
-    kv::test::saveTable(kv::test::writeTable(spec, { { value } }), platform::joinPath(folder.path(), "appres.db"));
-    TDatabase database;
-    database.Params = { "path=" + folder.path() };
-    TQuery query(database);
-    query.SQL = { "select * from appres" };
-    query.Open();
+    WrittenQuery written(spec, { { letter == 'A' ? Value::text(stored) : Value::blob(stored) } });
     std::string row;
-    renderRowText(query, row);
+    renderRowText(written.query(), row);
     return row;
 }
 
@@ -102,3 +119,82 @@ TEST(TextFold, TheFoldOfEachPageIsTheFoldTableOfItsCharacters)
 }
 
 } // namespace
+
+namespace {
+
+// The report of rendering every record of a table written with `spec`.
+kv::TextReport reportOf(const kv::test::TableSpec& spec, const std::vector<std::vector<Value>>& records)
+{
+    WrittenQuery written(spec, records);
+    kv::TextReport report;
+    RowRenderer renderer(written.query(), &report);
+    std::string row;
+    for (; !written.query().Eof(); written.query().Next())
+        renderer.render(row);
+    return report;
+}
+
+} // namespace
+
+TEST(CleaningReport, CountsEachKindOfChangeWithItsFirstExample)
+{
+    kv::test::TableSpec spec;
+    spec.codePage = 852;
+    spec.sortOrderName = "intl";
+    spec.fields = { { "Miasto", 'A', 40 }, { "Notes", 'M', 20 }, { "Data", 'B', 20 } };
+    const std::vector<std::vector<Value>> records = {
+        // The fixed rules only: commas, quotes, brackets, blanks and line breaks at the ends.
+        { Value::text("  O'Brien, [Pat] "), Value::blob("\r\nfirst\r\nsecond\t"), Value::blank() },
+        // Replaced (Ł, ó, ź), and dropped without a replacement (the box-drawing ╬, and a tab between words).
+        { Value::text("\x9D\xA2\x64\xAB"), Value::blob("a\tb \xCE"), Value::blob("ok") },
+        // Nothing left: a box-drawing character alone; quote marks alone. A no-break space alone is only
+        // a blank.
+        { Value::text("\xCE"), Value::blob("''"), Value::blob("\xFF") },
+        { Value::text("\x9D\xCE"), Value::blob("Caf\x82 \xCE"), Value::blob("\xFF") },
+    };
+    const kv::TextReport report = reportOf(spec, records);
+    kv::test::expectFirstChange(report.replaced, 3, "Miasto", 2, "\xC5\x81\xC3\xB3\x64\xC5\xBA", "'Lodz'");
+    // Record 4 counts in both: its name and its note each have a letter replaced and lose ╬; its blob,
+    // like record 3's, becomes null.
+    kv::test::expectFirstChange(report.dropped, 3, "Notes", 2, "a\tb \xE2\x95\xAC", "'ab'");
+    kv::test::expectFirstChange(report.nulled, 4, "Miasto", 3, "\xE2\x95\xAC", "null");
+    EXPECT_FALSE(report.substitution);
+}
+
+TEST(CleaningReport, FindsTheFirstDollarParenthesisAsWritten)
+{
+    kv::test::TableSpec spec;
+    spec.fields = { { "Price", 'A', 20 }, { "Notes", 'M', 11 } };
+    // "$ (" and "$" at the end of a value are not a variable; "$'(" is once the quote is removed, and a
+    // memo stored in the .mb is read in pieces.
+    const std::vector<std::vector<Value>> records = {
+        { Value::text("$ (USD) $"), Value::blob("($)") },
+        { Value::text("12 USD"), Value::blob(std::string(70000, 'x') + "$'(USD)") },
+        { Value::text("$(USD)"), Value::blank() },
+    };
+    const kv::TextReport report = reportOf(spec, records);
+    ASSERT_TRUE(report.substitution.has_value());
+    EXPECT_EQ(report.substitution->field, "Notes");
+    EXPECT_EQ(report.substitution->record, 2U);
+
+    // Across the pieces of a value, as written: "$" ending one piece, "(" beginning the next.
+    for (const auto& [second, found] :
+        { std::pair { "(b", true }, std::pair { " (b", false }, std::pair { "'(", true } }) {
+        std::string row;
+        TextCleaning cleaning;
+        cleaning.feed(row, "a$");
+        cleaning.feed(row, second);
+        EXPECT_EQ(cleaning.finish(row).substitution, found) << row;
+    }
+
+    // A field's name is written as it stands: record 0 is the name.
+    spec.fields = { { "Cost$(x)", 'A', 20 } };
+    WrittenQuery written(spec, { { Value::text("1") } });
+    ScriptFile script;
+    script.create(platform::joinPath(written.folder(), "script.sql"));
+    const TableFigures figures = SQLFileCreate(written.query(), script, "Appres");
+    script.close();
+    ASSERT_TRUE(figures.text.substitution.has_value());
+    EXPECT_EQ(figures.text.substitution->field, "Cost$(x)");
+    EXPECT_EQ(figures.text.substitution->record, 0U);
+}

@@ -179,7 +179,7 @@ public:
                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             throw EDatabaseError(DataPlace { file, 3, "Amount" }, "damaged");
         }
-        return { 1, 1, {} };
+        return { 1, 1, {}, {} };
     }
     void writeLine(const std::string& line) override
     {

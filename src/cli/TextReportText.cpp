@@ -1,0 +1,115 @@
+#include "cli/TextReportText.h"
+
+namespace kv::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Control characters as escapes, so that a value keeps to its line: "first\r\nsecond" as first\r\nsecond.
+std::string printable(const std::string& text)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (byte < 32 || byte == 127)
+            out += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::string placeText(const TextPlace& place)
+{
+    return (place.record == 0 ? std::string("the name of field ")
+                              : "record " + std::to_string(place.record) + ", field ")
+        + place.field;
+}
+
+std::string countLine(const char* what, const TextChangeCount& count)
+{
+    std::string line
+        = std::string(what) + " in " + std::to_string(count.values) + (count.values == 1 ? " value" : " values");
+    if (count.first) {
+        const TextExample& first = *count.first;
+        line += "; first: " + placeText(first.place) + ": \"" + printable(first.asRead) + "\" is written "
+            + first.asWritten;
+    }
+    return line;
+}
+
+Json countJson(const TextChangeCount& count)
+{
+    Json first = nullptr;
+    if (count.first) {
+        first = Json { { "field", count.first->place.field }, { "record", count.first->place.record },
+            { "asRead", count.first->asRead }, { "asWritten", count.first->asWritten } };
+    }
+    return Json { { "values", count.values }, { "first", std::move(first) } };
+}
+
+} // namespace
+
+std::vector<std::string> textReportLines(const TextReport& report)
+{
+    std::vector<std::string> lines;
+    if (report.replaced.values != 0)
+        lines.push_back(countLine("letters replaced", report.replaced));
+    if (report.dropped.values != 0)
+        lines.push_back(countLine("characters dropped", report.dropped));
+    if (report.nulled.values != 0)
+        lines.push_back(countLine("written as null, nothing left", report.nulled));
+    return lines;
+}
+
+std::string substitutionNotice(const std::string& table, const TextPlace& place, const std::string& scriptName)
+{
+    return "The script holds \"$(\" (first in table " + table + ", " + placeText(place)
+        + "), which sqlcmd takes for the start of a scripting variable: run it with sqlcmd -x -i " + scriptName
+        + " so that the text stays as it is.";
+}
+
+Json textReportJson(const TextReport& report)
+{
+    Json substitution = nullptr;
+    if (report.substitution)
+        substitution = Json { { "field", report.substitution->field }, { "record", report.substitution->record } };
+    return Json {
+        { "lettersReplaced", countJson(report.replaced) },
+        { "charactersDropped", countJson(report.dropped) },
+        { "nulled", countJson(report.nulled) },
+        { "sqlcmdVariable", std::move(substitution) },
+    };
+}
+
+std::vector<std::string> runTextLines(const std::vector<TableResult>& tables)
+{
+    std::vector<std::string> lines;
+    for (const TableResult& result : tables) {
+        for (const std::string& line : textReportLines(result.figures.text)) {
+            if (lines.empty())
+                lines.emplace_back("What the cleaning changed in the text, beyond trimming:");
+            lines.push_back("  " + result.table + ": " + line);
+        }
+    }
+    return lines;
+}
+
+std::optional<std::string> runSubstitutionNotice(const std::vector<TableResult>& tables, const std::string& scriptName)
+{
+    for (const TableResult& result : tables) {
+        if (result.figures.text.substitution)
+            return substitutionNotice(result.table, *result.figures.text.substitution, scriptName);
+    }
+    return std::nullopt;
+}
+
+} // namespace kv::cli

@@ -1,0 +1,32 @@
+#pragma once
+// What the cleaning changed in a table's text, as the command line shows it (the export's summary and
+// check) and as check --json gives it.
+
+#include "export/ExportRun.h"
+#include "export/TextReport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::cli {
+
+// One line per kind of change that happened: "letters replaced in 3 values; first: record 12, field City:
+// "Guarujá" is written 'Guaruja'". None when the cleaning changed nothing beyond trimming.
+std::vector<std::string> textReportLines(const TextReport& report);
+
+// The advice for a script that holds "$(": where it is first, and to run the script with sqlcmd -x.
+std::string substitutionNotice(const std::string& table, const TextPlace& place, const std::string& scriptName);
+
+nlohmann::ordered_json textReportJson(const TextReport& report);
+
+// For the export's summary: per table, what the cleaning changed ("  Appacc: letters replaced in 6 values;
+// ..."), under a heading; none when the cleaning changed nothing beyond trimming.
+std::vector<std::string> runTextLines(const std::vector<TableResult>& tables);
+
+// The sqlcmd advice for the first table whose text in the script holds "$(", if any.
+std::optional<std::string> runSubstitutionNotice(const std::vector<TableResult>& tables, const std::string& scriptName);
+
+} // namespace kv::cli

@@ -1,0 +1,77 @@
+#include "export/SourceCheck.h"
+
+#include "base/Text.h"
+#include "data/Database.h"
+#include "export/ExportRun.h"
+#include "export/ScriptFile.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace kv {
+
+namespace {
+
+// The required file of a table: "appitems.db" for Appitems.
+std::string fileNameOf(std::string_view table)
+{
+    const std::string wanted = std::string(table) + ".db";
+    const auto* found = std::find_if(RequiredSourceFiles.begin(), RequiredSourceFiles.end(),
+        [&](std::string_view name) { return equalsIgnoringAsciiCase(name, wanted); });
+    return found != RequiredSourceFiles.end() ? std::string(*found) : wanted;
+}
+
+void describeFields(TQuery& query, TableCheck& check)
+{
+    if (!query.Active())
+        return;
+    for (int i = 0; i < query.FieldCount(); ++i) {
+        TField& field = query.Fields(i);
+        check.fields.push_back({ query.CodePage().toUtf8(field.FieldName()), field.DataType(), field.Size() });
+    }
+    check.headerRecords = query.RecordCount();
+}
+
+TableCheck checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, std::string_view table)
+{
+    TableCheck check;
+    check.table = std::string(table);
+    const std::string fileName = fileNameOf(table);
+    check.files = platform::findFiles(folder, fileName);
+    if (check.files.empty()) {
+        check.problem = "no file " + fileName + " (in any letter case) in " + folder;
+        return check;
+    }
+    if (check.files.size() > 1) {
+        check.problem = platform::caseTwinsMessage(folder, check.files);
+        return check;
+    }
+    try {
+        check.figures = SQLFileCreate(query, nowhere, check.table);
+    } catch (const std::exception& error) {
+        check.problem = error.what();
+    }
+    describeFields(query, check);
+    return check;
+}
+
+} // namespace
+
+std::vector<TableCheck> checkSourceFolder(const std::string& sourceFolder, bool salvage)
+{
+    TDatabase database;
+    database.Params = { "path=" + sourceFolder };
+    database.Open();
+    TQuery query(database);
+    query.Salvage = salvage;
+    ScriptFile nowhere;
+    nowhere.create(platform::kNullDevice);
+    std::vector<TableCheck> checks;
+    for (const auto& table : ExportTables)
+        checks.push_back(checkTable(sourceFolder, query, nowhere, table.name));
+    nowhere.abandon();
+    return checks;
+}
+
+} // namespace kv
