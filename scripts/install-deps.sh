@@ -12,5 +12,5 @@ $SUDO apt-get install -y --no-install-recommends \
     googletest libgtest-dev libbenchmark-dev \
     libcli11-dev nlohmann-json3-dev \
     qt6-base-dev \
-    xvfb xauth \
+    xvfb xauth unzip \
     g++-mingw-w64-x86-64-posix wine wine64

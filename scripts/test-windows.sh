@@ -69,6 +69,23 @@ for program in src/app/win32/kelvatrope-convert.exe src/cli/kelvatrope.exe; do
     fi
 done
 
+# The package the users unzip: both programs beside each other, the README.txt for them, the licences.
+package_complete() {
+    local zip=$1 name
+    [ -f "$zip" ] && unzip -Z1 "$zip" >"$work/package.list" || return 1
+    for name in kelvatrope-convert.exe kelvatrope.exe README.txt licences/gcc-runtime.txt; do
+        grep -q "^kelvatrope-[^/]*-windows-x64/$name\$" "$work/package.list" || return 1
+    done
+}
+cmake --build --preset windows --target package >"$work/package.log" 2>&1 || true
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+if package_complete "$build/packages/kelvatrope-$version-windows-x64.zip"; then
+    pass
+else
+    fail "the package kelvatrope-$version-windows-x64.zip: both programs, README.txt and the licences" \
+        "$work/package.log"
+fi
+
 # A copy of a folder of tables that the checks may change (the fixtures are read-only, and read in place).
 copy_tables() {
     cp -r "$1" "$2"
