@@ -336,6 +336,18 @@ std::string StrippedOfNonAscii(std::string_view text)
     return kept;
 }
 
+void finishQuotedDate(std::string& row, std::size_t quote)
+{
+    if (row.size() == quote + 1) {
+        row.resize(quote);
+        appendNull(row);
+        return;
+    }
+    const std::size_t length = validDatePart(std::string_view(row).substr(quote + 1)).size();
+    row.resize(quote + 1 + length);
+    row.push_back('\'');
+}
+
 std::string rewrittenDate(std::string_view text)
 {
     return std::string(validDatePart(text));

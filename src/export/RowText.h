@@ -76,6 +76,11 @@ std::string StrippedOfNonAscii(std::string_view text);
 // a date or time that does not exist.
 std::string rewrittenDate(std::string_view text);
 
+// The end of a DateFieldTypes value written in place: `row` holds a single quote at `quote` and the data
+// layer's text after it. Leaves what appendValue writes for that text (the date quoted, or null), and
+// throws as it does.
+void finishQuotedDate(std::string& row, std::size_t quote);
+
 // One value as the data layer gives it. Text is in the code page whose fold `ascii` is (null: every byte
 // above 127 is dropped).
 struct FieldText {
@@ -170,7 +175,7 @@ public:
     void render(std::string& row, const Spill& spill = {});
 
 private:
-    enum class Step : std::uint8_t { Number, String, Text, BinaryBlob, Other };
+    enum class Step : std::uint8_t { Number, String, Date, Text, BinaryBlob, Other };
     struct Field {
         TField* field;
         TFieldType type;

@@ -26,6 +26,8 @@ RowRenderer::RowRenderer(TQuery& query, TextReport* report)
         const codepage::AsciiFold* ascii = &codepage::asciiOnly();
         if (NumberFieldTypes.contains(type)) {
             step = Step::Number; // digits, ".", "-" and "E" only: nothing for the cleaning or the replacements
+        } else if (DateFieldTypes.contains(type)) {
+            step = Step::Date;
         } else if (type == ftString) {
             step = Step::String;
             ascii = &query.CodePage().ascii();
@@ -36,22 +38,6 @@ RowRenderer::RowRenderer(TQuery& query, TextReport* report)
             step = TextFieldTypes.contains(type) ? Step::Text : Step::BinaryBlob;
         }
         m_plan.push_back({ &field, type, step, ascii });
-    }
-}
-
-void RowRenderer::render(std::string& row, const Spill& spill)
-{
-    row.clear();
-    for (std::size_t i = 0; i < m_plan.size(); ++i) {
-        if (i != 0)
-            row.push_back(',');
-        const Field& field = m_plan[i];
-        try {
-            appendField(field, row, spill);
-        } catch (...) {
-            throw ExportFailure(failureRecord(std::current_exception(), ExportStep::ExportingTable, {},
-                DataPlace { m_query->TableFileName(), m_query->RecNo(), field.field->FieldName() }));
-        }
     }
 }
 
@@ -77,7 +63,8 @@ template <typename Literal> struct PieceSink {
 
 } // namespace
 
-void RowRenderer::appendField(const Field& field, std::string& row, const Spill& spill)
+// Inlined into render(): a call for each value costs more than the value itself.
+[[gnu::always_inline]] inline void RowRenderer::appendField(const Field& field, std::string& row, const Spill& spill)
 {
     switch (field.step) {
     case Step::Number: {
@@ -85,6 +72,13 @@ void RowRenderer::appendField(const Field& field, std::string& row, const Spill&
         field.field->AppendAsString(row);
         if (row.size() == start)
             row.append("null");
+        return;
+    }
+    case Step::Date: {
+        const std::size_t quote = row.size();
+        row.push_back('\'');
+        field.field->AppendAsString(row);
+        finishQuotedDate(row, quote);
         return;
     }
     case Step::String: {
@@ -150,6 +144,22 @@ TextExample RowRenderer::example(const Field& field) const
     }
     example.asWritten = std::move(written);
     return example;
+}
+
+void RowRenderer::render(std::string& row, const Spill& spill)
+{
+    row.clear();
+    std::size_t i = 0;
+    try {
+        for (; i < m_plan.size(); ++i) {
+            if (i != 0)
+                row.push_back(',');
+            appendField(m_plan[i], row, spill);
+        }
+    } catch (...) {
+        throw ExportFailure(failureRecord(std::current_exception(), ExportStep::ExportingTable, {},
+            DataPlace { m_query->TableFileName(), m_query->RecNo(), m_plan[i].field->FieldName() }));
+    }
 }
 
 void renderRowText(TQuery& query, std::string& row)

@@ -197,3 +197,29 @@ TEST(RowText, UnreadableValuesRaiseEConvertError)
     }
     EXPECT_EQ(rewrittenDate("2020-02-01 01:00:01"), "2020-02-01");
 }
+
+// A date finished in place in the row, as the export writes it, gives appendValue's bytes or its error.
+TEST(RowText, DatesFinishedInPlaceAreWrittenAsAppendValueWritesThem)
+{
+    for (const std::string text : { "", "1998-03-05", "1998-03-05 14:30:00", "9999-12-31", "day -366", "1998-02-30",
+             "1998-03-05 24:00:00", "0000-01-01" }) {
+        std::string expected = "x,";
+        std::string expectedError;
+        try {
+            kv::appendValue(expected, kv::ftDate, text);
+        } catch (const std::exception& e) {
+            expectedError = e.what();
+        }
+        std::string row = "x,'" + text;
+        std::string error;
+        try {
+            kv::finishQuotedDate(row, 2);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, expectedError) << text;
+        if (expectedError.empty()) {
+            EXPECT_EQ(row, expected) << text;
+        }
+    }
+}
