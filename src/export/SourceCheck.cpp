@@ -68,6 +68,7 @@ std::vector<TableCheck> checkSourceFolder(const std::string& sourceFolder, bool 
     ScriptFile nowhere;
     nowhere.create(platform::kNullDevice);
     std::vector<TableCheck> checks;
+    checks.reserve(ExportTables.size());
     for (const auto& table : ExportTables)
         checks.push_back(checkTable(sourceFolder, query, nowhere, table.name));
     nowhere.abandon();

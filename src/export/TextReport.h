@@ -13,6 +13,7 @@
 // A value that became null counts only there; one that lost some letters and had others replaced counts
 // in both of the other two.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>

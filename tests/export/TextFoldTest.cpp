@@ -198,3 +198,15 @@ TEST(CleaningReport, FindsTheFirstDollarParenthesisAsWritten)
     EXPECT_EQ(figures.text.substitution->field, "Cost$(x)");
     EXPECT_EQ(figures.text.substitution->record, 0U);
 }
+
+TEST(CleaningReport, AMislabelledTableShowsBothFormsOfItsText)
+{
+    // Russian cp1251 text in a table that says 1252: the example shows the Latin letters read and written.
+    kv::test::TableSpec spec;
+    spec.fields = { { "Hotel", 'A', 20 } };
+    const kv::TextReport report
+        = reportOf(spec, { { Value::text("\xC3\xEE\xF1\xF2\xE8\xED\xE8\xF6\xE0") }, { Value::text("\xCC\xE8\xF0") } });
+    kv::test::expectFirstChange(report.replaced, 2, "Hotel", 1,
+        "\xC3\x83\xC3\xAE\xC3\xB1\xC3\xB2\xC3\xA8\xC3\xAD\xC3\xA8\xC3\xB6\xC3\xA0", "'Ainoeieoa'");
+    EXPECT_EQ(report.dropped.values, 0U);
+}
