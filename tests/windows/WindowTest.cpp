@@ -31,10 +31,12 @@ namespace fs = std::filesystem;
 const std::string kFixtures = KV_FIXTURES_DIR;
 const std::wstring kTitle = L"Kelvatrope Convert Data V4 to V5";
 
+// A window's text, also of a control in another process (GetWindowText reads only captions there).
 std::wstring windowText(HWND window)
 {
     wchar_t text[1024] = {};
-    GetWindowTextW(window, text, 1024);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &ignored);
     return text;
 }
 
@@ -115,12 +117,14 @@ class BoxWatcher {
 public:
     enum class Dismiss { Enter, Escape, Click };
 
-    explicit BoxWatcher(
-        std::vector<Dismiss> plan = {}, std::function<std::string()> look = {}, std::string screenshot = {})
+    // Watches this thread's boxes, or with `process` those of that process.
+    explicit BoxWatcher(std::vector<Dismiss> plan = {}, std::function<std::string()> look = {},
+        std::string screenshot = {}, DWORD process = 0)
         : m_plan(std::move(plan))
         , m_look(std::move(look))
         , m_screenshot(std::move(screenshot))
-        , m_thread(GetCurrentThreadId())
+        , m_thread(process == 0 ? GetCurrentThreadId() : 0)
+        , m_process(process)
         , m_watcher([this] { watch(); })
     {
     }
@@ -141,12 +145,16 @@ private:
         while (!m_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             HWND box = FindWindowW(L"#32770", kTitle.c_str());
-            if (!box || !IsWindowVisible(box) || GetWindowThreadProcessId(box, nullptr) != m_thread)
+            DWORD process = 0;
+            if (!box || !IsWindowVisible(box))
+                continue;
+            const DWORD thread = GetWindowThreadProcessId(box, &process);
+            if (m_process != 0 ? process != m_process : thread != m_thread)
                 continue;
             // Let it finish drawing (longer for a picture of it).
             std::this_thread::sleep_for(std::chrono::milliseconds(m_screenshot.empty() ? 50 : 500));
             read(box);
-            dismiss(box);
+            dismiss(box, thread);
             for (int i = 0; i < 500 && IsWindow(box); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -191,13 +199,13 @@ private:
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_seen.push_back(s);
     }
-    void dismiss(HWND box)
+    void dismiss(HWND box, DWORD thread)
     {
         const Dismiss how = m_plan.empty() ? Dismiss::Click : m_plan.size() > 1 ? m_plan.front() : m_plan.back();
         if (m_plan.size() > 1)
             m_plan.erase(m_plan.begin());
         GUITHREADINFO gui { sizeof(GUITHREADINFO), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, {} };
-        GetGUIThreadInfo(m_thread, &gui);
+        GetGUIThreadInfo(thread, &gui);
         HWND focus = gui.hwndFocus ? gui.hwndFocus : box;
         switch (how) {
         case Dismiss::Enter:
@@ -220,6 +228,7 @@ private:
     std::function<std::string()> m_look;
     std::string m_screenshot;
     DWORD m_thread;
+    DWORD m_process;
     mutable std::mutex m_mutex;
     std::vector<SeenBox> m_seen;
     std::atomic<bool> m_stop { false };
@@ -641,6 +650,123 @@ TEST_F(WindowTest, Boxes)
     // Text that is not UTF-8 is shown as Latin-1.
     EXPECT_EQ(kv::win32::screenText("Caf\xe9"), L"Caf\u00e9");
     EXPECT_EQ(kv::win32::screenText("Caf\xc3\xa9"), L"Caf\u00e9");
+}
+
+// The program itself, started as a user starts it, in a folder of its own.
+class ProgramRun {
+public:
+    explicit ProgramRun(const ExeFolder& folder)
+    {
+        const std::wstring program = kv::win32::screenText(folder.path() + "kelvatrope-convert.exe");
+        fs::copy_file(fs::path(KV_CONVERT_EXE), fs::path(program));
+        STARTUPINFOW startup {};
+        startup.cb = sizeof(startup);
+        std::wstring commandLine = L"\"" + program + L"\"";
+        m_started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &m_process)
+            != FALSE;
+    }
+    ~ProgramRun()
+    {
+        if (!m_started)
+            return;
+        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(m_process.hProcess, 99);
+            WaitForSingleObject(m_process.hProcess, 10000);
+        }
+        CloseHandle(m_process.hProcess);
+        CloseHandle(m_process.hThread);
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    bool started() const { return m_started; }
+    DWORD id() const { return m_process.dwProcessId; }
+    // Its main window once it is on screen (nullptr if not within the wait).
+    HWND mainWindow(int seconds = 30) const
+    {
+        for (int i = 0; i < seconds * 50; ++i) {
+            for (HWND w = FindWindowExW(nullptr, nullptr, kv::win32::MainClass, nullptr); w;
+                 w = FindWindowExW(nullptr, w, kv::win32::MainClass, nullptr)) {
+                DWORD process = 0;
+                GetWindowThreadProcessId(w, &process);
+                if (process == id() && IsWindowVisible(w))
+                    return w;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return nullptr;
+    }
+    // Its exit code once it has ended (STILL_ACTIVE if not within the wait).
+    DWORD exitCode(int seconds = 30) const
+    {
+        WaitForSingleObject(m_process.hProcess, static_cast<DWORD>(seconds) * 1000);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(m_process.hProcess, &code);
+        return code;
+    }
+
+private:
+    PROCESS_INFORMATION m_process {};
+    bool m_started = false;
+};
+
+template <typename Condition> bool waitFor(Condition condition, int seconds = 60)
+{
+    for (int i = 0; i < seconds * 50 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return condition();
+}
+
+// Beside an empty folder the program shows the missing-files box, captioned with the application title,
+// before its window; beside real tables Enter exports the golden script; Close ends it with exit code 0.
+TEST_F(WindowTest, TheProgramAsAUserStartsIt)
+{
+    {
+        ExeFolder folder;
+        ProgramRun run(folder);
+        ASSERT_TRUE(run.started());
+        std::atomic<HWND> main { nullptr };
+        BoxWatcher watcher(
+            {}, [&] { return std::string(main && IsWindowVisible(main) ? "main shown" : "main not shown"); }, {},
+            run.id());
+        main = run.mainWindow();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(waitFor([&] { return !watcher.seen().empty(); }));
+        const auto seen = watcher.seen();
+        EXPECT_EQ(seen[0].title, kTitle);
+        EXPECT_EQ(seen[0].text, kv::win32::screenText("Not all the data files are at " + folder.sourceFolder()));
+        EXPECT_FALSE(seen[0].icon);
+        EXPECT_EQ(seen[0].note, "main not shown");
+        EXPECT_EQ(windowText(main), L"Kelvatrope V4 data export");
+        HWND panel = GetDlgItem(main, kv::win32::controlId(Id::Panel3));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(panel, kv::win32::controlId(Id::ConvertBtn))));
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(run.exitCode(), 0U);
+    }
+    const std::string set = "blobs";
+    if (!fs::exists(kFixtures + "/exports/" + set))
+        GTEST_SKIP() << "the shared fixtures are not at " << kFixtures;
+    ExeFolder folder(set);
+    ProgramRun run(folder);
+    ASSERT_TRUE(run.started());
+    BoxWatcher watcher({}, {}, {}, run.id());
+    HWND main = run.mainWindow();
+    ASSERT_TRUE(main);
+    GUITHREADINFO gui { sizeof(GUITHREADINFO), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, {} };
+    ASSERT_TRUE(waitFor([&] {
+        return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &gui) && gui.hwndFocus
+            && GetDlgCtrlID(gui.hwndFocus) == kv::win32::controlId(Id::ConvertBtn);
+    }));
+    EXPECT_TRUE(watcher.seen().empty());
+    PostMessageW(gui.hwndFocus, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageW(gui.hwndFocus, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
+    ASSERT_TRUE(waitFor([&] { return !watcher.seen().empty(); }));
+    EXPECT_EQ(watcher.seen()[0].text, L"Finished converting.");
+    EXPECT_EQ(
+        readFile(folder.scriptPath()), readFile(kFixtures + "/exports/" + set + "/expected/KelvatropeV4Data.sql"));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.exitCode(), 0U);
 }
 
 } // namespace
