@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "Form.h"
+#include "platform/Platform.h"
 
 #include <exception>
 
@@ -58,6 +59,14 @@ void MainForm::ConvertBtnClick()
 void MainForm::CloseButton1Click()
 {
     m_view.closeWindow();
+}
+
+std::string executableFolder(const std::optional<std::string>& standIn)
+{
+    if (standIn)
+        return *standIn;
+    // The core's own lookup, so the path is in the encoding the core's file calls expect.
+    return GetExePath(platform::executablePath());
 }
 
 std::string errorBoxTextOf(const std::exception_ptr& failure)

@@ -7,10 +7,15 @@
 #include "export/ExportWindow.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace kv::form {
+
+// The folder of the running executable, ending in its separator, or `standIn` where one is given (the
+// tests' folders).
+std::string executableFolder(const std::optional<std::string>& standIn);
 
 // The text the error box shows for a failure: its message, with errorBoxText's full stop.
 std::string errorBoxTextOf(const std::exception_ptr& failure);

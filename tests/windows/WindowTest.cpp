@@ -595,7 +595,8 @@ TEST_F(WindowTest, AFailedExportShowsTheErrorBoxAndTheWindowGoesOn)
     EXPECT_EQ(seen[1].text, L"database1 not connected");
 }
 
-// Esc does nothing; Space presses the focused button; Enter on Close ends the program.
+// Esc does nothing; Space presses the focused button; the window minimises with the application; Enter on
+// Close ends the program.
 TEST_F(WindowTest, KeyboardAndClosing)
 {
     ExeFolder folder("blobs");
@@ -609,6 +610,16 @@ TEST_F(WindowTest, KeyboardAndClosing)
     EXPECT_FALSE(pressKey(w, VK_SPACE));
     ASSERT_EQ(watcher.seen().size(), 1U);
     EXPECT_EQ(watcher.seen()[0].text, L"Finished converting.");
+
+    // Minimising the window minimises the application, whose taskbar button brings it back.
+    SendMessageW(w.handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    pump(w);
+    EXPECT_TRUE(IsIconic(w.applicationHandle()));
+    EXPECT_FALSE(IsWindowVisible(w.handle()));
+    ShowWindow(w.applicationHandle(), SW_RESTORE);
+    pump(w);
+    EXPECT_TRUE(IsWindowVisible(w.handle()));
+    EXPECT_FALSE(IsIconic(w.applicationHandle()));
 
     SetFocus(w.component(Id::Button1));
     EXPECT_TRUE(pressKey(w, VK_RETURN));

@@ -3,7 +3,6 @@
 #include "BitButton.h"
 #include "Form.h"
 #include "MessageBoxes.h"
-#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -180,10 +179,7 @@ void TMain::CloseButton1Click(QObject* /*Sender*/)
 
 std::string TMain::GetExePath() const
 {
-    if (m_exeFolder)
-        return *m_exeFolder;
-    // The core's own lookup, so the path is in the encoding the core's file calls expect.
-    return kv::GetExePath(platform::executablePath());
+    return form::executableFolder(m_exeFolder);
 }
 
 void TMain::setCursor(TCursor cursor)

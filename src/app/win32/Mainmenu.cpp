@@ -1,7 +1,6 @@
 #include "Mainmenu.h"
 
 #include "MessageBoxes.h"
-#include "platform/Platform.h"
 #include "resource.h"
 
 #include <commctrl.h>
@@ -360,10 +359,7 @@ void TMain::CloseButton1Click(HWND /*Sender*/)
 
 std::string TMain::GetExePath() const
 {
-    if (m_exeFolder)
-        return *m_exeFolder;
-    // The core's own lookup, so the path is in the encoding the core's file calls expect.
-    return kv::GetExePath(platform::executablePath());
+    return form::executableFolder(m_exeFolder);
 }
 
 void TMain::setCursor(TCursor cursor)
@@ -510,6 +506,13 @@ LRESULT TMain::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 SetActiveWindow(GetLastActivePopup(m_window));
                 return 0;
             }
+            break;
+        case WM_SIZE:
+            // Minimised, the application hides its window; restored from the taskbar, it shows it again.
+            if (wParam == SIZE_MINIMIZED)
+                ShowWindow(m_window, SW_HIDE);
+            else if (wParam == SIZE_RESTORED && IsWindow(m_window) && !IsWindowVisible(m_window))
+                ShowWindow(m_window, SW_SHOW);
             break;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) {
