@@ -127,10 +127,22 @@ void RowRenderer::note(const Field& field, const TextCleaning::Outcome& outcome)
 
 TextExample RowRenderer::example(const Field& field) const
 {
-    // Read again and written by the same rendering: only the first value of each kind comes here.
-    std::string stored = field.field->StoredText();
+    // Read again and written by the same rendering: only the first value of each kind comes here. Only
+    // what the example shows is kept, so that a large value is not held whole here either.
+    std::string stored;
     std::string written;
-    appendValue(written, field.type, stored, *field.ascii);
+    TextCleaning cleaning(*field.ascii);
+    bool writtenCut = false;
+    field.field->ReadStoredText([&](std::string_view piece) {
+        if (stored.size() <= kTextExampleBytes)
+            stored += piece.substr(0, kTextExampleBytes + 1 - stored.size());
+        if (!writtenCut) {
+            cleaning.feed(written, piece);
+            writtenCut = written.size() > kTextExampleBytes;
+        }
+    });
+    if (!writtenCut)
+        cleaning.finish(written);
     TextExample example;
     example.place = TextPlace { m_query->CodePage().toUtf8(field.field->FieldName()), m_query->RecNo() };
     const bool cut = stored.size() > kTextExampleBytes;
