@@ -780,4 +780,45 @@ TEST_F(WindowTest, TheProgramAsAUserStartsIt)
     EXPECT_EQ(run.exitCode(), 0U);
 }
 
+// The program's resources: the bed icon, the button's 16 x 16 picture, the manifest (common controls 6,
+// UTF-8 code page, long paths, per-monitor pixel density) and the version.
+TEST_F(WindowTest, TheProgramCarriesItsResources)
+{
+    const std::wstring program = kv::win32::screenText(KV_CONVERT_EXE);
+    HMODULE module
+        = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_TRUE(module);
+    EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON));
+    HRSRC picture = FindResourceW(module, MAKEINTRESOURCEW(101), RT_BITMAP);
+    ASSERT_TRUE(picture);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, picture)));
+    EXPECT_EQ(header->biWidth, 16);
+    EXPECT_EQ(header->biHeight, 16);
+    EXPECT_EQ(header->biBitCount, 24);
+    HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_TRUE(manifest);
+    const std::string text(
+        static_cast<const char*>(LockResource(LoadResource(module, manifest))), SizeofResource(module, manifest));
+    for (const char* setting : { "Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", ">UTF-8<",
+             "<longPathAware", ">true/pm<", "PerMonitorV2" })
+        EXPECT_NE(text.find(setting), std::string::npos) << setting;
+    FreeLibrary(module);
+
+    DWORD ignored = 0;
+    std::vector<char> version(GetFileVersionInfoSizeW(program.c_str(), &ignored));
+    ASSERT_FALSE(version.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(version.size()), version.data()));
+    auto value = [&](const wchar_t* name) {
+        wchar_t* found = nullptr;
+        UINT length = 0;
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        return VerQueryValueW(version.data(), path.c_str(), reinterpret_cast<void**>(&found), &length) && found
+            ? std::wstring(found)
+            : std::wstring();
+    };
+    EXPECT_EQ(value(L"ProductName"), kTitle);
+    EXPECT_EQ(value(L"ProductVersion"), L"1.0.0");
+    EXPECT_FALSE(value(L"FileDescription").empty());
+}
+
 } // namespace
