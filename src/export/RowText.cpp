@@ -259,8 +259,15 @@ void TextCleaning::feed(std::string& row, std::string_view piece)
     while (in != end) {
         // Blanks, dropped bytes and bytes above 127 up to the next byte kept; a byte above 127 is its
         // replacement, cleaned as it is.
-        for (; in != end && classOf(*in) != kKeep; ++in)
-            skip(out, *in);
+        for (; in != end; ++in) {
+            const std::uint8_t byteClass = classOf(*in);
+            if (byteClass == kKeep)
+                break;
+            if (byteClass == kBlank)
+                m_blankPending = m_started; // the most common case, without a call
+            else
+                skip(out, *in);
+        }
         if (in == end)
             break;
         openRun(out);
