@@ -210,7 +210,8 @@ int runExport(const ExportOptions& options)
         return kExitFailed;
     }
 
-    const bool hadScript = platform::pathKind(session.ScriptPath()) != platform::PathKind::Missing;
+    // Only a file there is an earlier script: a folder or a device at the path is not one to reassure about.
+    const bool hadScript = platform::pathKind(session.ScriptPath()) == platform::PathKind::File;
     if (!options.quiet)
         std::cerr << "Exporting " << session.SourceFolder() << " to " << session.ScriptPath() << '\n';
     TerminalWindow window(stderrIsTerminal(), options.quiet);

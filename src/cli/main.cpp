@@ -37,10 +37,23 @@ std::string usageError(const CLI::App& app, const CLI::ParseError& error, int ar
         if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr)
             return "a command is required: export, check or dump";
     }
+    // CLI11's sentences start with a capital, which goes after "kelvatrope: "; a name in capitals
+    // ("TABLE is required") keeps its case.
     std::string what = error.what();
-    if (!what.empty() && what[0] >= 'A' && what[0] <= 'Z')
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (!what.empty() && upper(what[0]) && !(what.size() > 1 && upper(what[1])))
         what[0] = static_cast<char>(what[0] - 'A' + 'a');
     return what;
+}
+
+// A report that did not reach standard output (a full disk, a closed pipe) is a failure, help too.
+int reported(int code)
+{
+    if (!std::cout.flush()) {
+        std::cerr << "kelvatrope: error: cannot write to standard output\n";
+        return 1;
+    }
+    return code;
 }
 
 } // namespace
@@ -60,11 +73,11 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return reported(app.exit(e));
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return reported(app.exit(e));
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return reported(app.exit(e));
     } catch (const CLI::ParseError& e) {
         std::cerr << "kelvatrope: " << usageError(app, e, argc, argv) << "\nRun 'kelvatrope --help' for more.\n";
         return kUsageError;
@@ -77,10 +90,5 @@ int main(int argc, char** argv)
         std::cerr << "kelvatrope: " << e.what() << '\n';
         return 1;
     }
-    // A report that did not reach standard output (a full disk, a closed pipe) is a failure.
-    if (!std::cout.flush()) {
-        std::cerr << "kelvatrope: error: cannot write to standard output\n";
-        return 1;
-    }
-    return code;
+    return reported(code);
 }

@@ -507,6 +507,7 @@ TEST_F(Cli, WrongUsageExitsWithTwoNamingTheWrongWord)
         { "export --bogus", "kelvatrope: the following argument was not expected: --bogus\n" },
         { "export --source", "kelvatrope: --source: 1 required TEXT missing\n" },
         { "check extra", "kelvatrope: the following argument was not expected: extra\n" },
+        { "dump", "kelvatrope: TABLE is required\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -557,6 +558,15 @@ TEST_F(Cli, APathOfTheWrongKindIsNamedForWhatItIs)
         EXPECT_EQ(result.err, c.message);
     }
     EXPECT_EQ(listFolder(m_out.path()), (std::vector<std::string> { "V4SourceFiles", "file.txt" }));
+
+    // A folder where the script goes is no earlier script that stays as it was.
+    fs::create_directory(m_out.path() + "/KelvatropeV4Data.sql");
+    const Result folderThere = kelvatrope("export", m_out.path());
+    EXPECT_EQ(folderThere.exitCode, 1);
+    EXPECT_NE(folderThere.err.find("kelvatrope: error: cannot write the script KelvatropeV4Data.sql: it is a folder\n"
+                                   "No script was written.\n"),
+        std::string::npos)
+        << folderThere.err;
 }
 
 TEST_F(Cli, CountsOfOneAreSingularAndQuietPrintsOnlyErrors)
@@ -601,6 +611,13 @@ TEST_F(Cli, AReportThatCannotBeWrittenFailsWithAMessage)
         "", m_out.path(), "{ '" KV_KELVATROPE "' check --source " + quoted(source("scalar-types")) + " >/dev/full; }");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("kelvatrope: error: cannot write to standard output\n"), std::string::npos) << result.err;
+    for (const char* arguments : { "--help", "--version" }) {
+        SCOPED_TRACE(arguments);
+        const Result help
+            = kelvatrope("", m_out.path(), std::string("{ '" KV_KELVATROPE "' ") + arguments + " >/dev/full; }");
+        EXPECT_EQ(help.exitCode, 1);
+        EXPECT_EQ(help.err, "kelvatrope: error: cannot write to standard output\n");
+    }
 }
 
 } // namespace
