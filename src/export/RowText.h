@@ -103,8 +103,9 @@ void renderRowText(std::span<const FieldText> fields, std::string& row);
 
 // The text cleaning of one value given in pieces: the same bytes as appendValue gives for the whole text
 // of a TextFieldTypes value, whatever the pieces (a run of blanks may span pieces). Nothing is held back
-// but two flags: the quote opens before the first byte kept, and finish() closes it, or writes null when
-// no byte was kept.
+// but flags: the quote opens before the first byte kept, and finish() closes it, or writes null when no
+// byte was kept, and says what the cleaning changed. This is the one cleaning of text values: the script's
+// text and the report of what was changed both come from it.
 class TextCleaning {
 public:
     // Bytes above 127 become their replacements in `ascii` (which must outlive the cleaning).
