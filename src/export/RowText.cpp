@@ -197,7 +197,7 @@ void appendHex(std::string& row, std::string_view bytes)
 
 } // namespace
 
-inline void TextCleaning::openRun(char*& out)
+inline char* TextCleaning::openRun(char* out)
 {
     if (!m_started)
         *out++ = '\'';
@@ -208,9 +208,10 @@ inline void TextCleaning::openRun(char*& out)
     m_started = true;
     m_blankPending = false;
     m_controlPending = false;
+    return out;
 }
 
-void TextCleaning::skip(char*& out, char c)
+char* TextCleaning::skip(char* out, char c)
 {
     switch (kTextByteClass[static_cast<unsigned char>(c)]) {
     case kBlank:
@@ -230,11 +231,11 @@ void TextCleaning::skip(char*& out, char c)
         }
         for (const char r : replacement) {
             if (kTextByteClass[static_cast<unsigned char>(r)] == kKeep) {
-                openRun(out);
+                out = openRun(out);
                 *out++ = r;
                 m_replaced = true; // a letter, not the blank of a no-break space
             } else {
-                skip(out, r);
+                out = skip(out, r);
             }
         }
         break;
@@ -242,6 +243,7 @@ void TextCleaning::skip(char*& out, char c)
     default:
         break;
     }
+    return out;
 }
 
 void TextCleaning::feed(std::string& row, std::string_view piece)
@@ -266,11 +268,11 @@ void TextCleaning::feed(std::string& row, std::string_view piece)
             if (byteClass == kBlank)
                 m_blankPending = m_started; // the most common case, without a call
             else
-                skip(out, *in);
+                out = skip(out, *in);
         }
         if (in == end)
             break;
-        openRun(out);
+        out = openRun(out);
         // A run of bytes kept, copied as they stand.
         for (; in != end && classOf(*in) == kKeep; ++in)
             *out++ = *in;

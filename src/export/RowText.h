@@ -126,8 +126,9 @@ public:
     Outcome finish(std::string& row);
 
 private:
-    void openRun(char*& out);
-    void skip(char*& out, char c);
+    // Both write at `out` and return where writing goes on (a pointer kept in a register, not in memory).
+    char* openRun(char* out);
+    char* skip(char* out, char c);
     void noteSubstitution(const char* first, const char* end);
 
     const codepage::AsciiFold* m_ascii;
