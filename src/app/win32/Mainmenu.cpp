@@ -1,13 +1,13 @@
 #include "Mainmenu.h"
 
+#include "Fonts.h"
 #include "MessageBoxes.h"
+#include "PictureButton.h"
 #include "resource.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
-#include <vssym32.h>
 
-#include <vector>
+#include <string>
 
 namespace kv::win32 {
 
@@ -22,115 +22,7 @@ form::Rect scaledRect(form::Id id, int dpi)
     return form::scaled(form::component(id).rect, dpi);
 }
 
-// The window's font at `dpi`: "MS Sans Serif" where the system has it, else the system's dialog font, at
-// the same pixel height.
-HFONT createWindowFont(int dpi)
-{
-    LOGFONTW font {};
-    font.lfHeight = -form::scaled(form::FontPixels, dpi);
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = DEFAULT_CHARSET;
-    const std::wstring wanted = screenText(form::FontName);
-    lstrcpynW(font.lfFaceName, wanted.c_str(), LF_FACESIZE);
-    bool found = false;
-    HDC dc = GetDC(nullptr);
-    EnumFontFamiliesExW(
-        dc, &font,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM seen) -> int {
-            *reinterpret_cast<bool*>(seen) = true;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, dc);
-    if (!found) {
-        NONCLIENTMETRICSW metrics {};
-        metrics.cbSize = sizeof(metrics);
-        SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, static_cast<UINT>(dpi));
-        lstrcpynW(font.lfFaceName, metrics.lfMessageFont.lfFaceName, LF_FACESIZE);
-    }
-    return CreateFontIndirectW(&font);
-}
-
-// The button's picture as a 32-bit bitmap, and a greyed copy; the colour of its bottom-left pixel
-// (white) is transparent in both (alpha 0), so the button face shows through.
-void loadPicture(HINSTANCE instance, HBITMAP& picture, HBITMAP& grey)
-{
-    const auto source = static_cast<HBITMAP>(
-        LoadImageW(instance, MAKEINTRESOURCEW(IDB_CONVERT), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    constexpr int size = form::PictureSize;
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = size;
-    info.bmiHeader.biHeight = -size; // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    std::vector<DWORD> pixels(size * size);
-    HDC dc = GetDC(nullptr);
-    GetDIBits(dc, source, 0, size, pixels.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(source);
-    const DWORD transparent = pixels[(size - 1) * size] & 0xFFFFFF;
-    std::vector<DWORD> greyed(pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const DWORD rgb = pixels[i] & 0xFFFFFF;
-        if (rgb == transparent) {
-            pixels[i] = 0;
-            greyed[i] = 0;
-            continue;
-        }
-        // Premultiplied and opaque; the grey keeps the drawing's light and dark in the lighter half of
-        // the scale, as a disabled control is drawn.
-        pixels[i] = rgb | 0xFF000000u;
-        const DWORD luma = ((rgb >> 16 & 0xFF) * 30 + (rgb >> 8 & 0xFF) * 59 + (rgb & 0xFF) * 11) / 100;
-        const DWORD g = 96 + luma * 128 / 255;
-        greyed[i] = 0xFF000000u | g << 16 | g << 8 | g;
-    }
-    auto make = [&](const std::vector<DWORD>& bits) {
-        void* memory = nullptr;
-        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
-        if (bitmap && memory)
-            CopyMemory(memory, bits.data(), bits.size() * sizeof(DWORD));
-        return bitmap;
-    };
-    picture = make(pixels);
-    grey = make(greyed);
-    ReleaseDC(nullptr, dc);
-}
-
-// The size of a label's text in its font, in pixels.
-SIZE textSize(HWND label, HFONT font)
-{
-    const int length = GetWindowTextLengthW(label);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    GetWindowTextW(label, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(length));
-    HDC dc = GetDC(label);
-    HGDIOBJ old = SelectObject(dc, font);
-    RECT r { 0, 0, 0, 0 };
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_NOPREFIX | DT_LEFT);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
-    return { r.right - r.left, r.bottom - r.top };
-}
-
 } // namespace
-
-std::wstring screenText(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    if (length > 0) {
-        std::wstring wide(static_cast<std::size_t>(length), L'\0');
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
-        return wide;
-    }
-    std::wstring latin1;
-    for (const char c : text)
-        latin1 += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return latin1;
-}
 
 TMain::TMain(HINSTANCE instance, std::optional<std::string> exeFolder)
     : m_form(*this)
@@ -169,7 +61,7 @@ TMain::TMain(HINSTANCE instance, std::optional<std::string> exeFolder)
     m_window = CreateWindowExW(WS_EX_CONTROLPARENT, MainClass, caption.c_str(), MainStyle, CW_USEDEFAULT, CW_USEDEFAULT,
         form::ClientWidth, form::ClientHeight, m_application, nullptr, instance, this);
     m_dpi = static_cast<int>(GetDpiForWindow(m_window));
-    loadPicture(instance, m_picture, m_greyPicture);
+    m_picture = loadButtonPicture(instance);
     createComponents(instance);
     layOut();
     FormCreate(m_window);
@@ -185,8 +77,8 @@ TMain::~TMain()
     DeleteObject(m_font);
     if (m_labelFont)
         DeleteObject(m_labelFont);
-    DeleteObject(m_picture);
-    DeleteObject(m_greyPicture);
+    DeleteObject(m_picture.normal);
+    DeleteObject(m_picture.grey);
     if (Main == this)
         Main = nullptr;
 }
@@ -251,27 +143,13 @@ void TMain::layOut()
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         form::Rect r = scaledRect(id, m_dpi);
         if (form::Components[i].kind == form::Kind::Label) {
-            // A label sizes itself to its text. Where the font is wider than the one the layout was made
-            // for, the instructions would run past the window's edge: their glyphs are narrowed, keeping
-            // their height and so the lines, until the widest line fits the label's width.
+            // A label sizes itself to its text; the instructions in glyphs narrow enough for their width.
             SIZE size = textSize(control, font);
             if (id == form::Id::Label7 && size.cx > r.width) {
-                LOGFONTW narrow {};
-                GetObjectW(font, sizeof(narrow), &narrow);
-                HDC dc = GetDC(control);
-                HGDIOBJ old = SelectObject(dc, font);
-                TEXTMETRICW metrics {};
-                GetTextMetricsW(dc, &metrics);
-                SelectObject(dc, old);
-                ReleaseDC(control, dc);
-                for (int average = metrics.tmAveCharWidth * r.width / size.cx; average > 0 && size.cx > r.width;
-                     --average) {
-                    narrow.lfWidth = average;
-                    if (m_labelFont)
-                        DeleteObject(m_labelFont);
-                    m_labelFont = CreateFontIndirectW(&narrow);
-                    size = textSize(control, m_labelFont);
-                }
+                if (m_labelFont)
+                    DeleteObject(m_labelFont);
+                m_labelFont = narrowedToFit(control, font, r.width);
+                size = textSize(control, m_labelFont);
                 SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_labelFont), FALSE);
             }
             r.width = size.cx;
@@ -424,59 +302,6 @@ void TMain::closeWindow()
     DestroyWindow(Main->m_window);
 }
 
-void TMain::drawPictureButton(const DRAWITEMSTRUCT& item)
-{
-    HDC dc = item.hDC;
-    RECT face = item.rcItem;
-    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
-    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-    const bool focused = (item.itemState & ODS_FOCUS) != 0;
-
-    // The face as the system draws its push buttons: themed where visual styles are on.
-    if (HTHEME theme = OpenThemeData(item.hwndItem, L"BUTTON")) {
-        const int state = disabled ? PBS_DISABLED : pressed ? PBS_PRESSED : focused ? PBS_DEFAULTED : PBS_NORMAL;
-        DrawThemeParentBackground(item.hwndItem, dc, &face);
-        DrawThemeBackground(theme, dc, BP_PUSHBUTTON, state, &face, nullptr);
-        CloseThemeData(theme);
-    } else {
-        DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
-    }
-    const int shift = pressed ? 1 : 0;
-    const int size = form::scaled(form::PictureSize, m_dpi);
-    const int left = face.left + form::scaled(form::PictureMargin, m_dpi) + shift;
-    const int height = face.bottom - face.top;
-
-    HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(source, disabled ? m_greyPicture : m_picture);
-    const BLENDFUNCTION blend { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA };
-    SetStretchBltMode(dc, COLORONCOLOR);
-    AlphaBlend(dc, left, face.top + (height - size) / 2 + shift, size, size, source, 0, 0, form::PictureSize,
-        form::PictureSize, blend);
-    SelectObject(source, old);
-    DeleteDC(source);
-
-    RECT caption = face;
-    caption.left = left + size + form::scaled(form::PictureSpacing, m_dpi);
-    caption.top += shift;
-    caption.bottom += shift;
-    const int length = GetWindowTextLengthW(item.hwndItem);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    GetWindowTextW(item.hwndItem, text.data(), length + 1);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
-    HGDIOBJ oldFont = SelectObject(dc, m_font);
-    DrawTextW(dc, text.c_str(), length, &caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, oldFont);
-
-    // The focus is always drawn, whether or not a key has been pressed yet.
-    if (focused) {
-        RECT mark = face;
-        const int inset = form::scaled(4, m_dpi);
-        InflateRect(&mark, -inset, -inset);
-        DrawFocusRect(dc, &mark);
-    }
-}
-
 LRESULT CALLBACK TMain::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -541,7 +366,7 @@ LRESULT TMain::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (item.CtlID == static_cast<UINT>(controlId(form::Id::ConvertBtn))) {
-            drawPictureButton(item);
+            drawPictureButton(item, m_picture, m_font, m_dpi);
             return TRUE;
         }
         break;

@@ -8,6 +8,7 @@
 
 #include "Form.h"
 #include "MainForm.h"
+#include "PictureButton.h"
 
 #include <windows.h>
 
@@ -80,7 +81,6 @@ private:
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void createComponents(HINSTANCE instance);
     void layOut();
-    void drawPictureButton(const DRAWITEMSTRUCT& item);
     void showFocusCues();
 
     form::MainForm m_form;
@@ -90,8 +90,7 @@ private:
     std::array<HWND, form::Components.size()> m_components {};
     HFONT m_font = nullptr;
     HFONT m_labelFont = nullptr; // Label7's font, narrowed where the window's font is too wide for it
-    HBITMAP m_picture = nullptr; // the button's picture, 32-bit with its transparent pixels clear
-    HBITMAP m_greyPicture = nullptr; // the same, greyed, for the disabled button
+    ButtonPicture m_picture;
     int m_dpi = form::DesignDpi;
     bool m_waitCursor = false;
     bool m_destroying = false;

@@ -67,6 +67,23 @@ void showBox(HWND owner, const std::wstring& text, UINT icon)
 
 } // namespace
 
+std::wstring screenText(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (length > 0) {
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
+        return wide;
+    }
+    std::wstring latin1;
+    for (const char c : text)
+        latin1 += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return latin1;
+}
+
 void showPlainMessage(HWND owner, const std::wstring& text)
 {
     showBox(owner, text, 0);
