@@ -178,6 +178,17 @@ TEST_F(Cli, ADamagedTableAmongTheEightFailsTheExport)
     // The other seven are read to their end all the same.
     EXPECT_NE(check.out.find("Approoms: approoms.db, 2 records, 1 statement\n"), std::string::npos) << check.out;
     EXPECT_NE(check.err.find("kelvatrope: 1 of 8 tables cannot be exported"), std::string::npos) << check.err;
+
+    const Result json = kelvatrope("check --json", m_out.path());
+    EXPECT_EQ(json.exitCode, 1);
+    const auto whole = nlohmann::json::parse(json.out);
+    EXPECT_EQ(whole["problems"], 1);
+    EXPECT_EQ(whole["exportable"], false);
+    EXPECT_EQ(whole["tables"][0]["files"], nlohmann::json::array({ "appitems.db" }));
+    EXPECT_NE(whole["tables"][0]["problem"].get<std::string>().find("block 4 (offset 0x2000) is cut short"),
+        std::string::npos);
+    EXPECT_TRUE(whole["tables"][7]["problem"].is_null());
+    EXPECT_EQ(whole["tables"][7]["records"], 2);
 }
 
 TEST_F(Cli, AFieldNameWithALineBreakIsRefusedByExportAndCheck)
