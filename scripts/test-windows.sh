@@ -24,6 +24,25 @@ wineserver -w 2>/dev/null || true
 xvfb-run -a wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
 wineserver -w 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
+# ... and once more on a screen of 144 pixels per inch (150 %), the system's density for a new start of Wine.
+at_dpi() {
+    if [ "$1" = 96 ]; then
+        xvfb-run -a wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
+    else
+        xvfb-run -a wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    fi
+    wineserver -w 2>/dev/null || true
+}
+at_dpi 144
+dpi_rc=0
+xvfb-run -a -s "-screen 0 1280x1024x24" wine "$build/tests/windows/kv_window_tests.exe" \
+    --gtest_filter='WindowTest.DrawnForTheScreensDensity' >"$build/window-at-144-dpi.log" 2>&1 || dpi_rc=$?
+at_dpi 96
+if [ "$dpi_rc" -ne 0 ]; then
+    cat "$build/window-at-144-dpi.log" >&2
+    echo "FAILED (Windows): the window on a screen of 144 pixels per inch" >&2
+    exit 1
+fi
 
 exe=$build/src/cli/kelvatrope.exe
 holder=$build/tests/windows/kv_hold_file.exe

@@ -16,6 +16,14 @@ rm -rf "$shots"
 mkdir -p "$shots"
 KV_SCREENSHOT_DIR="Z:${shots//\//\\}" xvfb-run -a -s "-screen 0 1280x1024x24" \
     wine "$build/tests/windows/kv_window_tests.exe" >"$shots/log" 2>&1 || true
+# The window on a screen of 144 pixels per inch (150 %), the system's density for a new start of Wine.
+xvfb-run -a wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -w
+KV_SCREENSHOT_DIR="Z:${shots//\//\\}" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    wine "$build/tests/windows/kv_window_tests.exe" --gtest_filter='WindowTest.DrawnForTheScreensDensity' \
+    >>"$shots/log" 2>&1 || true
+xvfb-run -a wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
+wineserver -w
 python3 - "$shots" docs <<'PY'
 """Each 24-bit bottom-up BMP of the folder as an RGB PNG of the same name in the target folder."""
 import pathlib, struct, sys, zlib

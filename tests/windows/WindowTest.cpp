@@ -160,8 +160,6 @@ TEST_F(WindowTest, ComponentsAsDescribed)
         GetObjectW(font, sizeof(logfont), &logfont);
         EXPECT_EQ(logfont.lfHeight, -kv::form::scaled(11, dpi));
         pump(w);
-        if (dpi == 144)
-            saveScreenshot(main, "windows-window-150");
     }
     EXPECT_EQ(rectInParent(w.component(Id::Button1)), (kv::form::Rect { 160, 104, 145, 25 }));
 }
@@ -453,6 +451,27 @@ TEST_F(WindowTest, TheProgramCarriesItsResources)
     EXPECT_EQ(value(L"ProductName"), kTitle);
     EXPECT_EQ(value(L"ProductVersion"), L"1.0.0");
     EXPECT_FALSE(value(L"FileDescription").empty());
+}
+
+// Started on a screen of any density (the system's: 96 pixels per inch in the normal run, 144 in the
+// second run of scripts/test-windows.sh), the window draws the stored layout scaled for it.
+TEST_F(WindowTest, DrawnForTheScreensDensity)
+{
+    ExeFolder folder;
+    BoxWatcher watcher;
+    TMain w(instance, folder.path());
+    w.show();
+    pump(w);
+    const int dpi = static_cast<int>(GetDpiForSystem());
+    EXPECT_EQ(w.dpi(), dpi);
+    RECT client;
+    GetClientRect(w.handle(), &client);
+    EXPECT_EQ(client.right, kv::form::scaled(kv::form::ClientWidth, dpi));
+    EXPECT_EQ(client.bottom, kv::form::scaled(kv::form::ClientHeight, dpi));
+    for (const Id id : { Id::Panel3, Id::ProgressBar1, Id::ConvertBtn, Id::Button1 })
+        EXPECT_EQ(rectInParent(w.component(id)), kv::form::scaled(kv::form::component(id).rect, dpi));
+    if (dpi != 96)
+        saveScreenshot(w.handle(), "windows-window-at-" + std::to_string(dpi) + "-dpi");
 }
 
 } // namespace

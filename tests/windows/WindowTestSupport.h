@@ -190,10 +190,8 @@ private:
         s.mainVisible = kv::win32::Main && IsWindowVisible(kv::win32::Main->handle());
         if (m_look)
             s.note = m_look();
-        if (!m_screenshot.empty()) {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            saveScreenshot(box, m_screenshot + "-" + std::to_string(m_seen.size() + 1));
-        }
+        if (!m_screenshot.empty() && seen().empty()) // the first box the test is about
+            saveScreenshot(box, m_screenshot);
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_seen.push_back(s);
     }
