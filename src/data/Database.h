@@ -145,9 +145,12 @@ public:
     bool Salvage = false;
     struct SalvageLosses {
         std::uint64_t missingRecords = 0; // counted by the header, not in the chain
-        std::uint64_t nullValues = 0; // blob values that could not be read
+        // Blob values that could not be read, by kind: the report names each kind with its own count.
+        std::uint64_t nullMemos = 0; // ftMemo, ftFmtMemo
+        std::uint64_t nullGraphics = 0; // ftGraphic
+        std::uint64_t nullBlobs = 0; // ftBlob, ftParadoxOle
         std::string firstCause; // why the first of them could not be read
-        TFieldType firstType = ftUnknown; // and its field's type
+        std::uint64_t nullValues() const { return nullMemos + nullGraphics + nullBlobs; }
     };
     const SalvageLosses& losses() const { return m_losses; }
 

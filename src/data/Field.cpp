@@ -212,10 +212,15 @@ void TField::readBlob(const std::function<void(std::string_view)>& piece) const
         if (!m_query->Salvage || delivered)
             throw;
         TQuery::SalvageLosses& losses = m_query->m_losses;
-        if (losses.nullValues++ == 0) {
+        if (losses.nullValues() == 0)
             losses.firstCause = error.cause();
-            losses.firstType = DataType();
-        }
+        const TFieldType type = DataType();
+        if (type == ftMemo || type == ftFmtMemo)
+            ++losses.nullMemos;
+        else if (type == ftGraphic)
+            ++losses.nullGraphics;
+        else
+            ++losses.nullBlobs;
     }
 }
 

@@ -126,11 +126,18 @@ std::vector<std::string> lossTexts(const std::string& tableName, const TableFigu
             + count(figures.records + losses.missingRecords, "record") + "; " + count(losses.missingRecords, "record")
             + (losses.missingRecords == 1 ? " that the header counts is" : " that the header counts are")
             + " not in the file");
-    if (losses.nullValues != 0) {
-        const bool memo = losses.firstType == ftMemo || losses.firstType == ftFmtMemo;
-        const std::string kind = memo ? "memo" : losses.firstType == ftGraphic ? "graphic" : "blob";
-        texts.push_back(
-            tableName + ": " + count(losses.nullValues, kind + " value") + " written as null: " + losses.firstCause);
+    if (losses.nullValues() != 0) {
+        // "2 memo values and 6 graphic values": each kind with its own count.
+        std::vector<std::string> kinds;
+        for (const auto& [n, kind] : { std::pair { losses.nullMemos, "memo value" },
+                 std::pair { losses.nullGraphics, "graphic value" }, std::pair { losses.nullBlobs, "blob value" } }) {
+            if (n != 0)
+                kinds.push_back(count(n, kind));
+        }
+        std::string list;
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            list += (i == 0 ? "" : (i + 1 == kinds.size() ? " and " : ", ")) + kinds[i];
+        texts.push_back(tableName + ": " + list + " written as null: " + losses.firstCause);
     }
     return texts;
 }

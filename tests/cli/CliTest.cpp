@@ -303,10 +303,10 @@ TEST_F(Cli, SalvageWritesWhatTheTablesHoldAndReportsWhatItLeftOut)
         << plain.err;
     EXPECT_EQ(readFile(m_out.path() + "/KelvatropeV4Data.sql"), kEarlierScript);
 
-    const std::string report
-        = "Left out by --salvage:\n"
-          "  Appacc: 10 of 25 records; 15 records that the header counts are not in the file\n"
-          "  AppChg: 8 memo values written as null: the value is stored in appchg.mb, which is missing\n";
+    const std::string report = "Left out by --salvage:\n"
+                               "  Appacc: 10 of 25 records; 15 records that the header counts are not in the file\n"
+                               "  AppChg: 2 memo values and 6 graphic values written as null: the value is stored in "
+                               "appchg.mb, which is missing\n";
     const Result salvaged = kelvatrope("export --salvage", m_out.path());
     EXPECT_EQ(salvaged.exitCode, 3) << salvaged.err;
     EXPECT_NE(salvaged.err.find("Script written: KelvatropeV4Data.sql\n" + report), std::string::npos) << salvaged.err;
@@ -333,7 +333,8 @@ TEST_F(Cli, SalvageWritesWhatTheTablesHoldAndReportsWhatItLeftOut)
                        "in the file\n"),
         std::string::npos)
         << check.out;
-    EXPECT_NE(check.out.find("  salvage leaves out: AppChg: 8 memo values written as null: "), std::string::npos)
+    EXPECT_NE(check.out.find("  salvage leaves out: AppChg: 2 memo values and 6 graphic values written as null: "),
+        std::string::npos)
         << check.out;
     EXPECT_EQ(kelvatrope("check", m_out.path()).exitCode, 1);
 }

@@ -81,28 +81,29 @@ TEST(LossTexts, SayWhatSalvageLeftOutInTheUsersCounts)
     struct Case {
         std::uint64_t records;
         std::uint64_t missing;
-        std::uint64_t nulls;
-        kv::TFieldType type;
+        std::uint64_t memos, graphics, blobs;
         std::vector<std::string> texts;
     };
     const std::string why = "the value is stored in appchg.mb, which is missing";
     const Case cases[] = {
-        { 5, 0, 0, kv::ftUnknown, {} },
-        { 642, 15, 0, kv::ftUnknown,
-            { "T: 642 of 657 records; 15 records that the header counts are not in the file" } },
-        { 0, 1, 0, kv::ftUnknown, { "T: 0 of 1 record; 1 record that the header counts is not in the file" } },
-        { 76, 0, 76, kv::ftMemo, { "T: 76 memo values written as null: " + why } },
-        { 3, 0, 1, kv::ftGraphic, { "T: 1 graphic value written as null: " + why } },
-        { 3, 2, 1, kv::ftBlob,
+        { 5, 0, 0, 0, 0, {} },
+        { 642, 15, 0, 0, 0, { "T: 642 of 657 records; 15 records that the header counts are not in the file" } },
+        { 0, 1, 0, 0, 0, { "T: 0 of 1 record; 1 record that the header counts is not in the file" } },
+        { 76, 0, 76, 0, 0, { "T: 76 memo values written as null: " + why } },
+        { 3, 0, 0, 1, 0, { "T: 1 graphic value written as null: " + why } },
+        { 3, 2, 0, 0, 1,
             { "T: 3 of 5 records; 2 records that the header counts are not in the file",
                 "T: 1 blob value written as null: " + why } },
+        { 6, 0, 2, 6, 0, { "T: 2 memo values and 6 graphic values written as null: " + why } },
+        { 6, 0, 1, 1, 3, { "T: 1 memo value, 1 graphic value and 3 blob values written as null: " + why } },
     };
     for (const auto& c : cases) {
         kv::TableFigures figures;
         figures.records = c.records;
         figures.losses.missingRecords = c.missing;
-        figures.losses.nullValues = c.nulls;
-        figures.losses.firstType = c.type;
+        figures.losses.nullMemos = c.memos;
+        figures.losses.nullGraphics = c.graphics;
+        figures.losses.nullBlobs = c.blobs;
         figures.losses.firstCause = why;
         EXPECT_EQ(kv::lossTexts("T", figures), c.texts);
     }
