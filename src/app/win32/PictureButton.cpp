@@ -65,7 +65,8 @@ void drawPictureButton(const DRAWITEMSTRUCT& item, const ButtonPicture& picture,
 
     // The face as the system draws its push buttons: themed where visual styles are on.
     if (HTHEME theme = OpenThemeData(item.hwndItem, L"BUTTON")) {
-        const int state = disabled ? PBS_DISABLED : pressed ? PBS_PRESSED : focused ? PBS_DEFAULTED : PBS_NORMAL;
+        // Not the default button's look: neither button is the default; the focus rectangle marks the focus.
+        const int state = disabled ? PBS_DISABLED : pressed ? PBS_PRESSED : PBS_NORMAL;
         DrawThemeParentBackground(item.hwndItem, dc, &face);
         DrawThemeBackground(theme, dc, BP_PUSHBUTTON, state, &face, nullptr);
         CloseThemeData(theme);
