@@ -130,8 +130,7 @@ void TQuery::Open()
 {
     if (Active())
         return;
-    if (m_database == nullptr)
-        throw EDatabaseError("The query's database no longer exists");
+    KV_ASSERT(m_database != nullptr, "TQuery::Open: the query's database no longer exists");
 
     std::string text;
     for (const std::string& line : SQL) {

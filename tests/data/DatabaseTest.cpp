@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,13 @@ TEST(Query, ClosingTheLastQueryDisconnectsUnlessTheConnectionIsKept)
     c.open("long");
     c.query.Close();
     EXPECT_TRUE(c.database.Connected());
+
+    // A query that outlives its database is a fault of the program, not of the tables.
+    auto database = std::make_unique<TDatabase>();
+    TQuery orphan(*database);
+    orphan.SQL = { "select * from long" };
+    database.reset();
+    EXPECT_INTERNAL_ERROR(orphan.Open(), "TQuery::Open: the query's database no longer exists");
 }
 
 // The values that the fixtures' README lists, checked by hand against the stored bytes.
