@@ -118,7 +118,8 @@ struct TableInfo {
 class Table {
 public:
     // Opens the table file at `dbPath`; its blob file is the file beside it with the extension .mb in any
-    // letter case, opened the first time a value needs it. Throws EDatabaseError. `salvage`: a table whose
+    // letter case, opened the first time a value needs it. Throws EDatabaseError, also when two files beside
+    // it differ from that name only in letter case. `salvage`: a table whose
     // chain holds fewer records than its header counts is opened all the same (chainRecordCount says how
     // many there are).
     static std::unique_ptr<Table> openFile(const std::string& dbPath, bool salvage = false);
