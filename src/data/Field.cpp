@@ -133,14 +133,11 @@ void TField::AppendAsString(std::string& out) const
     case ftBytes:
         out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return;
-    case ftMemo:
-    case ftBlob:
-    case ftFmtMemo:
-    case ftParadoxOle:
-    case ftGraphic:
-        ReadAsString([&out](std::string_view piece) { out += piece; });
-        return;
     default:
+        if (isBlobType(DataType())) {
+            ReadAsString([&out](std::string_view piece) { out += piece; });
+            return;
+        }
         break;
     }
     assertionFailed(__FILE__, __LINE__,
