@@ -5,6 +5,7 @@
 #include "export/ExportRun.h"
 
 #include "base/Exceptions.h"
+#include "base/Text.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -205,12 +206,30 @@ void ExportSession::checkDestination(const std::string& temporaryPath) const
     case platform::PathKind::File:
         break;
     }
+    checkNotASource();
     // The temporary script's name is the script's and a suffix; it must fit in a name of the folder.
     if (temporaryPath.size() - folder.size() > kLongestFileName)
         throw Exception("the name is too long: the temporary script beside it, " + temporaryPath.substr(folder.size())
             + ", would have more than " + std::to_string(kLongestFileName) + " characters");
     if (const int code = platform::checkReplaceable(m_scriptPath); code != 0)
         throw EInOutError(code);
+}
+
+void ExportSession::checkNotASource() const
+{
+    // "--output V4SourceFiles/appres.db" would put the script in the place of a table it reads (the
+    // user's data, lost at the rename), or beside it as a case twin that stops every later run.
+    const std::string folder = ExportFolder();
+    if (!platform::sameFile(folder.empty() ? "." : folder, m_sourceFolder))
+        return;
+    const std::string name = platform::fileNameOf(m_scriptPath);
+    for (const auto required : RequiredSourceFiles) {
+        const std::string table(required);
+        for (const std::string& read : { table, table.substr(0, table.size() - 3) + ".mb" }) {
+            if (equalsIgnoringAsciiCase(name, read))
+                throw Exception("it would take the place of " + read + " in the source folder, which the export reads");
+        }
+    }
 }
 
 void ExportSession::removeStaleTemporaries() const

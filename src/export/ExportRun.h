@@ -158,8 +158,11 @@ public:
 private:
     FormCreateResult check(const std::string& sourceFolder, const std::string& scriptPath);
     // Throws what stands in the way of putting a new script at ScriptPath: a missing folder, a folder or
-    // device at the path, a name too long for the temporary script, a hold of another program.
+    // device at the path, a table or .mb the export reads, a name too long for the temporary script, a hold of another
+    // program.
     void checkDestination(const std::string& temporaryPath) const;
+    // Throws when ScriptPath is one of the files the export reads (a table or its .mb).
+    void checkNotASource() const;
     // Removes the temporary scripts that killed runs left beside ScriptPath.
     void removeStaleTemporaries() const;
 

@@ -55,6 +55,10 @@ enum class PathKind { Missing, File, Directory, Other };
 // What the path names now: nothing, a regular file, a folder, or something else (device, socket...).
 PathKind pathKind(const std::string& path);
 
+// Whether both paths name one existing file or folder (a link, another spelling or, on Windows, another case
+// of the same name); false when either does not exist.
+bool sameFile(const std::string& first, const std::string& second);
+
 // Creates one folder (its parent must exist). Returns true when it was created.
 bool createDirectory(const std::string& path);
 

@@ -77,6 +77,14 @@ PathKind pathKind(const std::string& path)
     return PathKind::Other;
 }
 
+bool sameFile(const std::string& first, const std::string& second)
+{
+    struct stat one { };
+    struct stat other { };
+    return ::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev
+        && one.st_ino == other.st_ino;
+}
+
 bool createDirectory(const std::string& path)
 {
     return ::mkdir(path.c_str(), 0777) == 0;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <filesystem>
 #include <limits>
 
 namespace kv::platform {
@@ -131,6 +132,15 @@ PathKind pathKind(const std::string& path)
     if (path.empty() || !toWide(path, wide))
         return PathKind::Missing;
     return kindFromAttributes(::GetFileAttributesW(wide.c_str()));
+}
+
+bool sameFile(const std::string& first, const std::string& second)
+{
+    std::wstring one;
+    std::wstring other;
+    std::error_code error;
+    return !first.empty() && !second.empty() && toWide(first, one) && toWide(second, other)
+        && std::filesystem::equivalent(one, other, error) && !error;
 }
 
 bool createDirectory(const std::string& path)

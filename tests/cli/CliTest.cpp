@@ -579,6 +579,23 @@ TEST_F(Cli, APathOfTheWrongKindIsNamedForWhatItIs)
                                    "No script was written.\n"),
         std::string::npos)
         << folderThere.err;
+
+    // The script never takes the place of a file the export reads, nor becomes its case twin.
+    const std::vector<std::string> tables = listFolder(m_out.path() + "/V4SourceFiles");
+    const std::string appres = readFile(m_out.path() + "/V4SourceFiles/appres.db");
+    for (const char* output :
+        { "V4SourceFiles/appres.db", "V4SourceFiles/APPRES.MB", "./V4SourceFiles/../V4SourceFiles/Appacc.DB" }) {
+        SCOPED_TRACE(output);
+        const Result result = kelvatrope(std::string("export --output ") + output, m_out.path());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(std::string("kelvatrope: error: cannot write the script ") + output
+                      + ": it would take the place of "),
+            std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find(" in the source folder, which the export reads\n"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(listFolder(m_out.path() + "/V4SourceFiles"), tables);
+    EXPECT_EQ(readFile(m_out.path() + "/V4SourceFiles/appres.db"), appres);
 }
 
 TEST_F(Cli, CountsOfOneAreSingularAndQuietPrintsOnlyErrors)
