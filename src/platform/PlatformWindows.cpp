@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
-#include <filesystem>
 #include <limits>
 
 namespace kv::platform {
@@ -136,11 +135,24 @@ PathKind pathKind(const std::string& path)
 
 bool sameFile(const std::string& first, const std::string& second)
 {
-    std::wstring one;
-    std::wstring other;
-    std::error_code error;
-    return !first.empty() && !second.empty() && toWide(first, one) && toWide(second, other)
-        && std::filesystem::equivalent(one, other, error) && !error;
+    // The volume's serial number and the file's index name a file or folder however the path is written;
+    // backup semantics let a folder be opened, and no access is asked for, so no one's hold is in the way.
+    const auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        std::wstring wide;
+        if (path.empty() || !toWide(path, wide))
+            return false;
+        const HANDLE handle = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+        ::CloseHandle(handle);
+        return known;
+    };
+    BY_HANDLE_FILE_INFORMATION one {};
+    BY_HANDLE_FILE_INFORMATION other {};
+    return identity(first, one) && identity(second, other) && one.dwVolumeSerialNumber == other.dwVolumeSerialNumber
+        && one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
 bool createDirectory(const std::string& path)

@@ -45,6 +45,28 @@ TEST(PlatformPaths, KindsOfPathsAndCreatingFolders)
     EXPECT_EQ(pathKind(""), PathKind::Missing);
 }
 
+TEST(PlatformPaths, SameFileKnowsAFileOrFolderHoweverItsPathIsWritten)
+{
+    const test::TempFolder temp;
+    const std::string sep(1, kPathSeparator);
+    const std::string folder = joinPath(temp.path(), "V4SourceFiles");
+    ASSERT_TRUE(createDirectory(folder));
+    const std::string table = joinPath(folder, "appres.db");
+    ASSERT_EQ(writeWhole(table, "x"), 0);
+    ASSERT_EQ(writeWhole(joinPath(folder, "appres.mb"), "x"), 0);
+
+    EXPECT_TRUE(sameFile(table, table));
+    EXPECT_TRUE(sameFile(table, folder + sep + ".." + sep + "V4SourceFiles" + sep + "appres.db"));
+    EXPECT_TRUE(sameFile(folder, folder + sep)) << "a folder, with and without its last separator";
+    EXPECT_FALSE(sameFile(table, joinPath(folder, "appres.mb")));
+    EXPECT_FALSE(sameFile(folder, temp.path()));
+    EXPECT_FALSE(sameFile(table, joinPath(folder, "missing.db")));
+    EXPECT_FALSE(sameFile("", table));
+#ifdef _WIN32
+    EXPECT_TRUE(sameFile(table, joinPath(folder, "APPRES.DB"))) << "Windows finds a name in any letter case";
+#endif
+}
+
 TEST(PlatformPaths, JoinPutsOneSeparatorBetween)
 {
     const std::string sep(1, kPathSeparator);
