@@ -14,11 +14,13 @@ namespace {
 // blank itself, the comma (made a blank), and line feed and carriage return (which the row replacements
 // make blanks); runs of them collapse to one and they are trimmed at both ends of the value. Dropped: the
 // control bytes (every byte below 32 but line feed and carriage return), the quote marks ' and ", and the
-// brackets.
-enum ByteClass : std::uint8_t { kControl, kKeep, kBlank, kFold, kDrop };
+// brackets. The dollar sign is kept; it has a class of its own so that "$(" is looked for only in text that
+// holds one.
+enum ByteClass : std::uint8_t { kKeep, kDollar, kControl, kBlank, kFold, kDrop };
 
 constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
     std::array<std::uint8_t, 256> classes {};
+    classes.fill(kControl);
     for (int byte = 128; byte <= 255; ++byte)
         classes[static_cast<std::size_t>(byte)] = kFold;
     for (int byte = 33; byte <= 127; ++byte)
@@ -27,6 +29,7 @@ constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
         classes[static_cast<unsigned char>(c)] = kDrop;
     for (const char c : { ' ', ',', '\n', '\r' })
         classes[static_cast<unsigned char>(c)] = kBlank;
+    classes[static_cast<unsigned char>('$')] = kDollar;
     return classes;
 }();
 
@@ -230,10 +233,11 @@ char* TextCleaning::skip(char* out, char c)
             m_dropped = true;
         }
         for (const char r : replacement) {
-            if (kTextByteClass[static_cast<unsigned char>(r)] == kKeep) {
+            if (kTextByteClass[static_cast<unsigned char>(r)] <= kDollar) {
                 out = openRun(out);
                 *out++ = r;
                 m_replaced = true; // a letter, not the blank of a no-break space
+                m_dollarWritten = m_dollarWritten || r == '$';
             } else {
                 out = skip(out, r);
             }
@@ -246,29 +250,26 @@ char* TextCleaning::skip(char* out, char c)
     return out;
 }
 
-void TextCleaning::feed(std::string& row, std::string_view piece)
+char* TextCleaning::clean(char* out, const char* in, const char* const end)
 {
-    // At most each byte's longest replacement and one more (the opening quote, or a blank that an earlier
-    // piece left pending) are written: room is made once, the bytes written through a pointer.
-    const std::size_t growth = m_ascii == &codepage::asciiOnly() ? 1 : codepage::kLongestFold;
-    const std::size_t start = row.size();
-    row.resize(start + piece.size() * growth + 1);
-    char* const first = row.data() + start;
-    char* out = first;
-    const char* in = piece.data();
-    const char* const end = in + piece.size();
     const auto classOf = [](char c) { return kTextByteClass[static_cast<unsigned char>(c)]; };
+    bool dollar = false;
     while (in != end) {
-        // Blanks, dropped bytes and bytes above 127 up to the next byte kept; a byte above 127 is its
-        // replacement, cleaned as it is.
+        // Blanks, dropped bytes, dollar signs and bytes above 127 up to the next byte kept; a byte above 127 is
+        // its replacement, cleaned as it is.
         for (; in != end; ++in) {
             const std::uint8_t byteClass = classOf(*in);
             if (byteClass == kKeep)
                 break;
-            if (byteClass == kBlank)
+            if (byteClass == kBlank) {
                 m_blankPending = m_started; // the most common case, without a call
-            else
+            } else if (byteClass == kDollar) {
+                out = openRun(out);
+                *out++ = '$';
+                dollar = true;
+            } else {
                 out = skip(out, *in);
+            }
         }
         if (in == end)
             break;
@@ -277,6 +278,18 @@ void TextCleaning::feed(std::string& row, std::string_view piece)
         for (; in != end && classOf(*in) == kKeep; ++in)
             *out++ = *in;
     }
+    m_dollarWritten = m_dollarWritten || dollar;
+    return out;
+}
+
+void TextCleaning::feed(std::string& row, std::string_view piece)
+{
+    // At most each byte's longest replacement and one more (the opening quote, or a blank that an earlier
+    // piece left pending) are written: room is made once, the bytes written through a pointer.
+    const std::size_t start = row.size();
+    row.resize(start + piece.size() * m_growth + 1);
+    char* const first = row.data() + start;
+    char* const out = clean(first, piece.data(), piece.data() + piece.size());
     noteSubstitution(first, out);
     row.resize(static_cast<std::size_t>(out - row.data()));
 }
@@ -290,13 +303,15 @@ void TextCleaning::noteSubstitution(const char* first, const char* end)
         m_substitution = true;
         return;
     }
-    for (const char* at = first;
-         (at = static_cast<const char*>(std::memchr(at, '$', static_cast<std::size_t>(end - at)))) != nullptr; ++at) {
+    for (const char* at = first; m_dollarWritten
+         && (at = static_cast<const char*>(std::memchr(at, '$', static_cast<std::size_t>(end - at)))) != nullptr;
+         ++at) {
         if (at + 1 != end && at[1] == '(') {
             m_substitution = true;
             return;
         }
     }
+    m_dollarWritten = false;
     m_dollarLast = end[-1] == '$';
 }
 

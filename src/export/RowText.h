@@ -111,6 +111,7 @@ public:
     // Bytes above 127 become their replacements in `ascii` (which must outlive the cleaning).
     explicit TextCleaning(const codepage::AsciiFold& ascii = codepage::asciiOnly())
         : m_ascii(&ascii)
+        , m_growth(&ascii == &codepage::asciiOnly() ? 1 : codepage::kLongestFold)
     {
     }
     // What the cleaning did to the value beyond trimming (see TextReport.h).
@@ -129,9 +130,12 @@ private:
     // Both write at `out` and return where writing goes on (a pointer kept in a register, not in memory).
     char* openRun(char* out);
     char* skip(char* out, char c);
+    // Cleans the bytes from `in` to `end` into `out`; returns the end of what it wrote.
+    char* clean(char* out, const char* in, const char* end);
     void noteSubstitution(const char* first, const char* end);
 
     const codepage::AsciiFold* m_ascii;
+    std::size_t m_growth; // the longest text written for one byte
     bool m_started = false;
     bool m_blankPending = false;
     bool m_controlPending = false;
@@ -140,6 +144,7 @@ private:
     bool m_content = false;
     bool m_substitution = false;
     bool m_dollarLast = false;
+    bool m_dollarWritten = false; // a "$" was written since the last look for "$("
 };
 
 // The cleaning of a whole TextFieldTypes value (bytes above 127 folded by `ascii`) appended to `row`:

@@ -60,6 +60,35 @@ TEST(StrippedOfNonAscii, KeepsPrintableAsciiLineFeedAndCarriageReturn)
     EXPECT_EQ(StrippedOfNonAscii(""), "");
 }
 
+// Every byte, wherever it stands among bytes kept, gets its own treatment (kept, a blank, or lost), and a
+// "$(" is seen wherever it falls (the look for it is made only in text that holds a "$").
+TEST(TextCleaning, EachByteIsCleanedWhereverItStandsAndEveryDollarBracketIsSeen)
+{
+    const std::string blanks = " ,\n\r";
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const bool kept = byte >= 33 && byte <= 127 && std::string_view("'\"[],").find(c) == std::string_view::npos;
+        for (std::size_t at = 1; at <= 17; ++at) {
+            std::string text(24, 'x');
+            text[at] = c;
+            std::string expected = text;
+            if (blanks.find(c) != std::string::npos)
+                expected[at] = ' ';
+            else if (!kept)
+                expected.erase(at, 1);
+            EXPECT_EQ(valueOf(ftString, text), "'" + expected + "'") << "byte " << byte << " at " << at;
+        }
+    }
+    for (std::size_t at = 0; at + 2 <= 24; ++at) {
+        std::string text(24, 'x');
+        text.replace(at, 2, "$(");
+        std::string row;
+        EXPECT_TRUE(appendCleanedText(row, text, codepage::asciiOnly()).substitution) << at;
+        text[at + 1] = ')';
+        EXPECT_FALSE(appendCleanedText(row, text, codepage::asciiOnly()).substitution) << at;
+    }
+}
+
 struct ValueCase {
     const char* what;
     TFieldType type;
