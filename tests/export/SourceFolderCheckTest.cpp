@@ -1,0 +1,167 @@
+// The source folder check: the eight table files of the folder beside the executable, in any letter case.
+
+#include "SourceFolderCheck.h"
+#include "base/Exceptions.h"
+#include "export/ExportRun.h"
+#include "platform/Platform.h"
+#include "support/ExpectThrow.h"
+#include "support/ExportRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv::test::FakeScriptWriter;
+using kv::test::kSep;
+using kv::test::listFolder;
+using kv::test::readFile;
+using kv::test::RecordingWindow;
+using kv::test::ScratchFolder;
+using kv::test::SmallDisk;
+using kv::test::SourceFolderCheck;
+using kv::test::writeFile;
+
+TEST(GetExePath, CutsAfterTheLastSeparator)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+    };
+    const Case cases[] = {
+        { "/opt/tools/kelvatrope-convert", "/opt/tools/" },
+        { "/kelvatrope-convert", "/" },
+        { "C:\\Tools\\convert.exe", "C:\\Tools\\" },
+        { "\\\\server\\share\\convert.exe", "\\\\server\\share\\" },
+        { "\\\\server\\share\\dir\\convert.exe", "\\\\server\\share\\dir\\" },
+        { "D:\\convert.exe", "D:\\" },
+        { "C:\\Tools/bin\\convert.exe", "C:\\Tools/bin\\" },
+        { "/opt/tools/", "/opt/tools/" },
+        // A path without any separator names no folder: the current one is meant.
+        { "convert", "" },
+        { "", "" },
+#ifdef _WIN32
+        { "D:convert.exe", "D:" },
+#else
+        { "D:convert.exe", "" },
+#endif
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::GetExePath(c.path), c.folder) << c.path;
+}
+
+TEST(ExportTables, AreTheEightTablesInExportOrderWithTheirBarValues)
+{
+    std::string seen;
+    for (const auto& table : kv::ExportTables)
+        seen += std::string(table.name) + "=" + std::to_string(table.progress) + " ";
+    EXPECT_EQ(seen, "Appitems=5 Appclose=10 Appacc=40 AppChg=60 Appchgst=65 Appres=85 Appbldgadd=90 Approoms=100 ");
+}
+
+TEST_F(SourceFolderCheck, AMissingSourceFolderIsCreatedAndTheMessageNamesIt)
+{
+    kv::ExportSession session;
+    const kv::FormCreateResult result = session.FormCreate(exePath());
+
+    EXPECT_EQ(session.SourceFolder(), sourceFolder());
+    EXPECT_EQ(session.ExportFolder(), exePath());
+    EXPECT_EQ(session.ScriptPath(), exePath() + "KelvatropeV4Data.sql");
+    EXPECT_EQ(kv::platform::pathKind(sourceFolder()), kv::platform::PathKind::Directory);
+    EXPECT_EQ(result.message, "Not all the data files are at " + sourceFolder());
+    EXPECT_EQ(result.missingFile, "appacc.db");
+    EXPECT_FALSE(result.exportEnabled);
+    EXPECT_FALSE(session.Database1().Connected());
+}
+
+TEST_F(SourceFolderCheck, TheFirstMissingFileInTestOrderIsReported)
+{
+    // Each file missing alone, and then approoms.db with appacc.db: the test order decides.
+    for (const auto& missing : allTables()) {
+        ScratchFolder scratch;
+        const std::string folder = scratch.path() + kSep + "V4SourceFiles" + kSep;
+        fs::create_directory(folder);
+        for (const auto& name : allTables()) {
+            if (name != missing)
+                writeFile(folder + name, "x");
+        }
+        kv::ExportSession session;
+        const kv::FormCreateResult result = session.FormCreate(scratch.path() + kSep);
+        EXPECT_EQ(result.missingFile, missing);
+        EXPECT_EQ(result.message, "Not all the data files are at " + folder);
+        EXPECT_FALSE(result.exportEnabled);
+        EXPECT_FALSE(session.Database1().Connected());
+    }
+    putTables({ "appbldgadd.db", "appchg.db", "appchgst.db", "appclose.db", "appitems.db", "appres.db" });
+    kv::ExportSession session;
+    EXPECT_EQ(session.FormCreate(exePath()).missingFile, "appacc.db");
+}
+
+TEST_F(SourceFolderCheck, AllEightInAnyLetterCaseConnectWithThePathLine)
+{
+    putTables({ "APPACC.DB", "AppBldgAdd.db", "appchg.DB", "Appchgst.Db", "appclose.db", "APPITEMS.db", "appres.db",
+        "ApProOmS.dB", "PDOXUSRS.LCK", "appitems.px" });
+    kv::ExportSession session;
+    const kv::FormCreateResult result = session.FormCreate(exePath());
+
+    EXPECT_FALSE(result.message);
+    EXPECT_FALSE(result.missingFile);
+    EXPECT_TRUE(result.exportEnabled);
+    EXPECT_TRUE(session.Database1().Connected());
+    EXPECT_EQ(session.Database1().Params, std::vector<std::string> { "path=" + sourceFolder() });
+}
+
+TEST_F(SourceFolderCheck, AFolderNamedLikeATableIsNotTheTable)
+{
+    putTables(
+        { "appacc.db", "appbldgadd.db", "appchg.db", "appchgst.db", "appclose.db", "appitems.db", "approoms.db" });
+    fs::create_directories(sourceFolder() + "appres.db");
+    kv::ExportSession session;
+    const kv::FormCreateResult result = session.FormCreate(exePath());
+    EXPECT_EQ(result.missingFile, "appres.db");
+    EXPECT_EQ(result.message, "Not all the data files are at " + sourceFolder());
+    EXPECT_FALSE(result.exportEnabled);
+}
+
+TEST_F(SourceFolderCheck, AFileInThePlaceOfTheSourceFolderFailsTheFirstTest)
+{
+    writeFile(exePath() + "V4SourceFiles", "in the way");
+    kv::ExportSession session;
+    const kv::FormCreateResult result = session.FormCreate(exePath());
+    EXPECT_EQ(kv::platform::pathKind(exePath() + "V4SourceFiles"), kv::platform::PathKind::File);
+    EXPECT_EQ(result.missingFile, "appacc.db");
+    EXPECT_EQ(result.message, "Not all the data files are at " + sourceFolder());
+}
+
+#ifndef _WIN32 // a Windows folder cannot hold two names that differ only in case
+TEST_F(SourceFolderCheck, TwoFilesDifferingOnlyInCaseAreRefusedNamingBoth)
+{
+    putTables(allTables());
+    writeFile(sourceFolder() + "APPRES.DB", "a second appres");
+    kv::ExportSession session;
+    EXPECT_THROW_MSG(session.FormCreate(exePath()), kv::EDatabaseError,
+        sourceFolder() + ": APPRES.DB and appres.db differ only in letter case; keep one of them in the folder");
+    EXPECT_FALSE(session.Database1().Connected());
+}
+#endif
+
+TEST_F(SourceFolderCheck, TheCommandLineFormNamesBothFoldersDirectly)
+{
+    putTables(allTables());
+    const std::string script = exePath() + "out" + kSep + "my.sql";
+    kv::ExportSession session;
+    // Without a trailing separator, one is added, as the "path=" line and the message want it.
+    const kv::FormCreateResult result = session.FormCreate(exePath() + "V4SourceFiles", script);
+    EXPECT_TRUE(result.exportEnabled);
+    EXPECT_EQ(session.SourceFolder(), sourceFolder());
+    EXPECT_EQ(session.ExportFolder(), exePath() + "out" + kSep);
+    EXPECT_EQ(session.ScriptPath(), script);
+    EXPECT_EQ(session.TemporaryScriptPath(), script + "." + std::to_string(kv::platform::processId()) + ".tmp");
+}
+
+} // namespace
