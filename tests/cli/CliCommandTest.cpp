@@ -1,0 +1,228 @@
+// The command line's reports and usage: what check and the summary show, wrong words and paths named for
+// what they are, singular counts and --quiet.
+
+#include "CliRun.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kv::test::cli;
+
+TEST_F(Cli, TheSummaryAndCheckShowWhatTheCleaningChanged)
+{
+    const std::string replaced = "letters replaced in 6 values; first: record 98, field Cities: \"San Jos\xC3\xA9\" "
+                                 "is written 'San Jose'\n";
+    const std::string script = m_out.path() + "/KelvatropeV4Data.sql";
+    const Result result
+        = kelvatrope("export --source " + quoted(source("large")) + " --output " + quoted(script), m_out.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("\nWhat the cleaning changed in the text, beyond trimming:\n  Appacc: " + replaced),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("sqlcmd"), std::string::npos) << result.err;
+
+    const Result check = kelvatrope("check --source " + quoted(source("large")), m_out.path());
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find("  text: " + replaced + "  ok\n"), std::string::npos) << check.out;
+
+    const Result json = kelvatrope("check --json --source " + quoted(source("large")), m_out.path());
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const auto whole = nlohmann::json::parse(json.out);
+    ASSERT_EQ(whole["tables"].size(), 8U);
+    EXPECT_EQ(whole["problems"], 0);
+    EXPECT_EQ(whole["exportable"], true);
+    const auto& appacc = whole["tables"][2];
+    EXPECT_EQ(appacc["table"], "Appacc");
+    EXPECT_EQ(appacc["records"], 370);
+    EXPECT_EQ(appacc["text"]["lettersReplaced"]["values"], 6);
+    EXPECT_EQ(appacc["text"]["lettersReplaced"]["first"]["asRead"], "San Jos\xC3\xA9");
+    EXPECT_EQ(appacc["text"]["lettersReplaced"]["first"]["asWritten"], "'San Jose'");
+    EXPECT_EQ(appacc["text"]["charactersDropped"]["values"], 0);
+    EXPECT_TRUE(appacc["text"]["sqlcmdVariable"].is_null());
+    EXPECT_TRUE(appacc["problem"].is_null());
+}
+
+TEST_F(Cli, AScriptHoldingDollarParenthesisComesWithTheSqlcmdAdvice)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("scalar-types"), folder);
+    kv::test::TableSpec spec;
+    spec.fields = { { "Name", 'A', 20 }, { "Price", 'A', 20 } };
+    fs::remove(folder + "/appres.db");
+    kv::test::saveTable(kv::test::writeTable(spec,
+                            { { kv::test::Value::text("Room"), kv::test::Value::text("12") },
+                                { kv::test::Value::text("Suite"), kv::test::Value::text("Price $(USD)") } }),
+        folder + "/appres.db");
+
+    const std::string advice = "The script holds \"$(\" (first in table Appres, record 2, field Price), which sqlcmd "
+                               "takes for the start of a scripting variable: run it with sqlcmd -x -i ";
+    const Result result = kelvatrope("export", m_out.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find(advice + "KelvatropeV4Data.sql so that the text stays as it is.\n"), std::string::npos)
+        << result.err;
+    EXPECT_NE(readFile(m_out.path() + "/KelvatropeV4Data.sql").find("('Suite','Price $(USD)')"), std::string::npos);
+
+    const Result check = kelvatrope("check", m_out.path());
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find(advice), std::string::npos) << check.out;
+    const Result json = kelvatrope("check --json", m_out.path());
+    const auto appres = nlohmann::json::parse(json.out)["tables"][5];
+    EXPECT_EQ(appres["text"]["sqlcmdVariable"]["field"], "Price");
+    EXPECT_EQ(appres["text"]["sqlcmdVariable"]["record"], 2);
+}
+
+TEST_F(Cli, CheckReportsRecordsAndFieldsWithoutWritingAScript)
+{
+    const Result result = kelvatrope("check --source " + quoted(source("scalar-types")), m_out.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("Appitems: appitems.db, 224 records, 1 statement\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("  field 1: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("All 8 tables can be exported.\n"), std::string::npos) << result.out;
+    EXPECT_TRUE(listFolder(m_out.path()).empty());
+}
+
+TEST_F(Cli, WrongUsageExitsWithTwoNamingTheWrongWord)
+{
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "", "kelvatrope: a command is required: export, check or dump\n" },
+        { "frobnicate", "kelvatrope: unknown command 'frobnicate' (the commands are export, check and dump)\n" },
+        { "--bogus", "kelvatrope: unknown option '--bogus'\n" },
+        { "export --bogus", "kelvatrope: the following argument was not expected: --bogus\n" },
+        { "export --source", "kelvatrope: --source: 1 required TEXT missing\n" },
+        { "check extra", "kelvatrope: the following argument was not expected: extra\n" },
+        { "dump", "kelvatrope: TABLE is required\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result result = kelvatrope(c.arguments, m_out.path());
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, std::string(c.message) + "Run 'kelvatrope --help' for more.\n");
+    }
+    // Help names the program, not its path, and fits in 80 columns.
+    for (const char* arguments : { "--help", "export --help", "check --help", "dump --help" }) {
+        SCOPED_TRACE(arguments);
+        const Result help = kelvatrope(arguments, m_out.path());
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_NE(help.out.find("Usage: kelvatrope"), std::string::npos) << help.out;
+        std::size_t start = 0;
+        for (std::size_t end = help.out.find('\n'); end != std::string::npos; end = help.out.find('\n', start)) {
+            EXPECT_LE(end - start, 80U) << help.out.substr(start, end - start);
+            start = end + 1;
+        }
+    }
+    EXPECT_TRUE(listFolder(m_out.path()).empty());
+}
+
+TEST_F(Cli, APathOfTheWrongKindIsNamedForWhatItIs)
+{
+    copyFolder(source("all-empty"), m_out.path() + "/V4SourceFiles");
+    writeFile(m_out.path() + "/file.txt", "not a folder");
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "export --output -",
+            "kelvatrope: error: --output must name the script's file (it cannot be standard output: the script is "
+            "written beside itself and put in place once whole)\n" },
+        { "export --source file.txt",
+            "kelvatrope: error: the source file.txt is not a folder; --source names the folder that holds the "
+            "tables\n" },
+        { "check --source file.txt",
+            "kelvatrope: error: the source file.txt is not a folder; --source names the folder that holds the "
+            "tables\n" },
+        { "dump V4SourceFiles",
+            "kelvatrope: V4SourceFiles is a folder; dump reads one table file, such as V4SourceFiles/appres.db\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result result = kelvatrope(c.arguments, m_out.path());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, c.message);
+    }
+    EXPECT_EQ(listFolder(m_out.path()), (std::vector<std::string> { "V4SourceFiles", "file.txt" }));
+
+    // A folder where the script goes is no earlier script that stays as it was.
+    fs::create_directory(m_out.path() + "/KelvatropeV4Data.sql");
+    const Result folderThere = kelvatrope("export", m_out.path());
+    EXPECT_EQ(folderThere.exitCode, 1);
+    EXPECT_NE(folderThere.err.find("kelvatrope: error: cannot write the script KelvatropeV4Data.sql: it is a folder\n"
+                                   "No script was written.\n"),
+        std::string::npos)
+        << folderThere.err;
+
+    // The script never takes the place of a file the export reads, nor becomes its case twin.
+    const std::vector<std::string> tables = listFolder(m_out.path() + "/V4SourceFiles");
+    const std::string appres = readFile(m_out.path() + "/V4SourceFiles/appres.db");
+    for (const char* output :
+        { "V4SourceFiles/appres.db", "V4SourceFiles/APPRES.MB", "./V4SourceFiles/../V4SourceFiles/Appacc.DB" }) {
+        SCOPED_TRACE(output);
+        const Result result = kelvatrope(std::string("export --output ") + output, m_out.path());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(std::string("kelvatrope: error: cannot write the script ") + output
+                      + ": it would take the place of "),
+            std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find(" in the source folder, which the export reads\n"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(listFolder(m_out.path() + "/V4SourceFiles"), tables);
+    EXPECT_EQ(readFile(m_out.path() + "/V4SourceFiles/appres.db"), appres);
+}
+
+TEST_F(Cli, CountsOfOneAreSingularAndQuietPrintsOnlyErrors)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("scalar-types"), folder);
+    const Result check = kelvatrope("check", m_out.path());
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_NE(check.out.find("Approoms: approoms.db, 2 records, 1 statement\n"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find(" 1 records"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find(" 1 statements"), std::string::npos) << check.out;
+
+    const Result quietExport = kelvatrope("export --quiet", m_out.path());
+    EXPECT_EQ(quietExport.exitCode, 0);
+    EXPECT_EQ(quietExport.err, "");
+    EXPECT_EQ(quietExport.out, "");
+    EXPECT_EQ(readFile(m_out.path() + "/KelvatropeV4Data.sql"),
+        readFile(kExports + "/scalar-types/expected/KelvatropeV4Data.sql"));
+    const Result quietCheck = kelvatrope("check -q", m_out.path());
+    EXPECT_EQ(quietCheck.exitCode, 0);
+    EXPECT_EQ(quietCheck.out + quietCheck.err, "");
+
+    // Quiet still tells what fails.
+    fs::resize_file(folder + "/appitems.db", 9000);
+    const Result failing = kelvatrope("check --quiet", m_out.path());
+    EXPECT_EQ(failing.exitCode, 1);
+    EXPECT_EQ(failing.out.find("Approoms"), std::string::npos) << failing.out;
+    EXPECT_NE(failing.out.find("  problem: appitems.db: block 4 (offset 0x2000) is cut short"), std::string::npos)
+        << failing.out;
+    const Result failingExport = kelvatrope("export -q", m_out.path());
+    EXPECT_EQ(failingExport.exitCode, 1);
+    EXPECT_NE(failingExport.err.find("kelvatrope: error: appitems.db: block 4"), std::string::npos)
+        << failingExport.err;
+}
+
+TEST_F(Cli, AReportThatCannotBeWrittenFailsWithAMessage)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    // The group's own redirection of standard output wins over the one the helper adds after it.
+    const Result result = kelvatrope(
+        "", m_out.path(), "{ '" KV_KELVATROPE "' check --source " + quoted(source("scalar-types")) + " >/dev/full; }");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("kelvatrope: error: cannot write to standard output\n"), std::string::npos) << result.err;
+    for (const char* arguments : { "--help", "--version" }) {
+        SCOPED_TRACE(arguments);
+        const Result help
+            = kelvatrope("", m_out.path(), std::string("{ '" KV_KELVATROPE "' ") + arguments + " >/dev/full; }");
+        EXPECT_EQ(help.exitCode, 1);
+        EXPECT_EQ(help.err, "kelvatrope: error: cannot write to standard output\n");
+    }
+}
+
+} // namespace
