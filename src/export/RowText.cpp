@@ -274,9 +274,17 @@ char* TextCleaning::clean(char* out, const char* in, const char* const end)
         if (in == end)
             break;
         out = openRun(out);
-        // A run of bytes kept, copied as they stand.
-        for (; in != end && classOf(*in) == kKeep; ++in)
-            *out++ = *in;
+        // A run of bytes kept, copied as they stand. A single blank between two of them is a blank written
+        // in the run (what openRun would write for it), so that the run goes on over the words of a text.
+        for (;;) {
+            for (; in != end && classOf(*in) == kKeep; ++in)
+                *out++ = *in;
+            if (end - in < 2 || classOf(in[0]) != kBlank || classOf(in[1]) != kKeep)
+                break;
+            *out++ = ' ';
+            *out++ = in[1];
+            in += 2;
+        }
     }
     m_dollarWritten = m_dollarWritten || dollar;
     return out;
