@@ -1,0 +1,210 @@
+// The native window under Wine with a real display, over whole runs: exports from the export button
+// compared byte for byte with the golden scripts, a failed export's box, and the program as a user starts
+// it, with its resources.
+//
+// With KV_SCREENSHOT_DIR set, the window and each box are also saved there as BMP pictures.
+
+#include "MessageBoxes.h"
+#include "WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kv::test::window;
+
+class WindowRunTest : public ::testing::Test {
+protected:
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+};
+
+bool haveFixtureSet(const std::string& set)
+{
+    return fs::exists(kFixtures + "/exports/" + set);
+}
+
+// All files present: Enter on the focused export button exports the golden script; the end message comes
+// once it is in place, the bar in the button's place meanwhile under the hourglass. The button shown
+// again has the focus back; the next Enter says "database1 not connected".
+TEST_F(WindowRunTest, EnterExportsTheGoldenScript)
+{
+    const std::string set = "blobs";
+    if (!haveFixtureSet(set))
+        GTEST_SKIP() << "the shared fixtures are not at " << kFixtures;
+    ExeFolder folder(set);
+    RecordingMain* window = nullptr;
+    BoxWatcher watcher(
+        {},
+        [&] {
+            return std::string(IsWindowVisible(window->component(Id::ConvertBtn)) ? "button shown" : "button hidden")
+                + (IsWindowVisible(window->component(Id::ProgressBar1)) ? ", bar shown" : ", bar hidden")
+                + (fs::exists(folder.scriptPath()) ? ", script in place" : ", no script");
+        },
+        "windows-box-finished");
+    RecordingMain w(instance, folder.path());
+    window = &w;
+    w.onPosition = [&](int position) {
+        if (position == 40)
+            saveScreenshot(w.handle(), "windows-window-exporting");
+    };
+    w.show();
+    pump(w);
+    ASSERT_EQ(GetFocus(), w.component(Id::ConvertBtn));
+
+    pressKey(w, VK_RETURN);
+    auto seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_EQ(seen[0].text, L"Finished converting.");
+    EXPECT_EQ(seen[0].title, kTitle);
+    EXPECT_FALSE(seen[0].icon);
+    EXPECT_EQ(seen[0].note, "button shown, bar hidden, script in place");
+    // The box is wide enough for its whole caption.
+    EXPECT_GE(seen[0].width, kv::win32::boxWidthForCaption(kTitle, 96));
+    const std::vector<std::string> positions = { "0 in the button's place, hourglass",
+        "5 in the button's place, hourglass", "10 in the button's place, hourglass",
+        "40 in the button's place, hourglass", "60 in the button's place, hourglass",
+        "65 in the button's place, hourglass", "85 in the button's place, hourglass",
+        "90 in the button's place, hourglass", "100 in the button's place, hourglass" };
+    EXPECT_EQ(w.positions, positions);
+    EXPECT_EQ(
+        readFile(folder.scriptPath()), readFile(kFixtures + "/exports/" + set + "/expected/KelvatropeV4Data.sql"));
+    EXPECT_FALSE(w.waitCursor());
+    EXPECT_TRUE(IsWindowVisible(w.component(Id::ConvertBtn)));
+    EXPECT_FALSE(IsWindowVisible(w.component(Id::ProgressBar1)));
+    EXPECT_FALSE(w.session().Database1().Connected());
+    EXPECT_EQ(GetFocus(), w.component(Id::ConvertBtn));
+
+    EXPECT_FALSE(pressKey(w, VK_RETURN));
+    seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[1].text, L"database1 not connected");
+    EXPECT_TRUE(IsWindow(w.handle()));
+}
+
+// A table that cannot be read: the error box with the stop icon names the table file, the record and the
+// field, then the cause, with the box's full stop; the window stays usable, the button back with the focus, no script
+// left behind.
+TEST_F(WindowRunTest, AFailedExportShowsTheErrorBoxAndTheWindowGoesOn)
+{
+    const std::string set = "fail-missing-mb";
+    if (!haveFixtureSet(set))
+        GTEST_SKIP() << "the shared fixtures are not at " << kFixtures;
+    ExeFolder folder(set);
+    BoxWatcher watcher({}, {}, "windows-box-error");
+    TMain w(instance, folder.path());
+    w.show();
+    pump(w);
+    SendMessageW(w.component(Id::ConvertBtn), BM_CLICK, 0, 0);
+    pump(w);
+    auto seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_EQ(seen[0].title, kTitle);
+    EXPECT_TRUE(seen[0].icon);
+    EXPECT_EQ(seen[0].buttons, std::vector<std::wstring> { L"OK" });
+    EXPECT_EQ(seen[0].text, L"appchg.db: record 1, field Memo: the value is stored in appchg.mb, which is missing.");
+    EXPECT_TRUE(IsWindowVisible(w.handle()));
+    EXPECT_TRUE(IsWindowEnabled(w.handle()));
+    EXPECT_TRUE(IsWindowVisible(w.component(Id::ConvertBtn)));
+    EXPECT_EQ(GetFocus(), w.component(Id::ConvertBtn));
+    EXPECT_FALSE(w.waitCursor());
+    EXPECT_FALSE(fs::exists(folder.scriptPath()));
+
+    pressKey(w, VK_RETURN);
+    seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[1].text, L"database1 not connected");
+}
+
+// Beside an empty folder the program shows the missing-files box, captioned with the application title,
+// before its window; beside real tables Enter exports the golden script; Close ends it with exit code 0.
+TEST_F(WindowRunTest, TheProgramAsAUserStartsIt)
+{
+    {
+        ExeFolder folder;
+        ProgramRun run(folder);
+        ASSERT_TRUE(run.started());
+        std::atomic<HWND> main { nullptr };
+        BoxWatcher watcher(
+            {}, [&] { return std::string(main && IsWindowVisible(main) ? "main shown" : "main not shown"); }, {},
+            run.id());
+        main = run.mainWindow();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(waitFor([&] { return !watcher.seen().empty(); }));
+        const auto seen = watcher.seen();
+        EXPECT_EQ(seen[0].title, kTitle);
+        EXPECT_EQ(seen[0].text, kv::win32::screenText("Not all the data files are at " + folder.sourceFolder()));
+        EXPECT_FALSE(seen[0].icon);
+        EXPECT_EQ(seen[0].note, "main not shown");
+        EXPECT_EQ(windowText(main), L"Kelvatrope V4 data export");
+        HWND panel = GetDlgItem(main, kv::win32::controlId(Id::Panel3));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(panel, kv::win32::controlId(Id::ConvertBtn))));
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(run.exitCode(), 0U);
+    }
+    const std::string set = "blobs";
+    if (!haveFixtureSet(set))
+        GTEST_SKIP() << "the shared fixtures are not at " << kFixtures;
+    ExeFolder folder(set);
+    ProgramRun run(folder);
+    ASSERT_TRUE(run.started());
+    BoxWatcher watcher({}, {}, {}, run.id());
+    HWND main = run.mainWindow();
+    ASSERT_TRUE(main);
+    GUITHREADINFO gui { sizeof(GUITHREADINFO), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, {} };
+    ASSERT_TRUE(waitFor([&] {
+        return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &gui) && gui.hwndFocus
+            && GetDlgCtrlID(gui.hwndFocus) == kv::win32::controlId(Id::ConvertBtn);
+    }));
+    EXPECT_TRUE(watcher.seen().empty());
+    PostMessageW(gui.hwndFocus, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageW(gui.hwndFocus, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
+    ASSERT_TRUE(waitFor([&] { return !watcher.seen().empty(); }));
+    EXPECT_EQ(watcher.seen()[0].text, L"Finished converting.");
+    EXPECT_EQ(
+        readFile(folder.scriptPath()), readFile(kFixtures + "/exports/" + set + "/expected/KelvatropeV4Data.sql"));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.exitCode(), 0U);
+}
+
+// The program's resources: the bed icon, the button's 16 x 16 picture, the manifest (common controls 6,
+// UTF-8 code page, long paths, per-monitor pixel density) and the version.
+TEST_F(WindowRunTest, TheProgramCarriesItsResources)
+{
+    const std::wstring program = kv::win32::screenText(KV_CONVERT_EXE);
+    HMODULE module
+        = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_TRUE(module);
+    EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON));
+    HRSRC picture = FindResourceW(module, MAKEINTRESOURCEW(101), RT_BITMAP);
+    ASSERT_TRUE(picture);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, picture)));
+    EXPECT_EQ(header->biWidth, 16);
+    EXPECT_EQ(header->biHeight, 16);
+    EXPECT_EQ(header->biBitCount, 24);
+    HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_TRUE(manifest);
+    const std::string text(
+        static_cast<const char*>(LockResource(LoadResource(module, manifest))), SizeofResource(module, manifest));
+    for (const char* setting : { "Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", ">UTF-8<",
+             "<longPathAware", ">true/pm<", "PerMonitorV2" })
+        EXPECT_NE(text.find(setting), std::string::npos) << setting;
+    FreeLibrary(module);
+
+    DWORD ignored = 0;
+    std::vector<char> version(GetFileVersionInfoSizeW(program.c_str(), &ignored));
+    ASSERT_FALSE(version.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(version.size()), version.data()));
+    auto value = [&](const wchar_t* name) {
+        wchar_t* found = nullptr;
+        UINT length = 0;
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        return VerQueryValueW(version.data(), path.c_str(), reinterpret_cast<void**>(&found), &length) && found
+            ? std::wstring(found)
+            : std::wstring();
+    };
+    EXPECT_EQ(value(L"ProductName"), kTitle);
+    EXPECT_EQ(value(L"ProductVersion"), L"1.0.0");
+    EXPECT_FALSE(value(L"FileDescription").empty());
+}
+
+} // namespace
