@@ -93,6 +93,7 @@ Json checkJson(const std::string& sourceFolder, const std::vector<TableCheck>& c
     }
     return Json {
         { "source", sourceFolder },
+        { "lockFiles", lockFilesIn(sourceFolder) },
         { "tables", std::move(tables) },
         { "problems", problems },
         { "exportable", problems == 0 },

@@ -147,14 +147,22 @@ bool stderrIsTerminal()
 #endif
 }
 
-void warnOfLockFiles(const std::string& sourceFolder)
+std::vector<std::string> lockFilesIn(const std::string& sourceFolder)
 {
+    std::vector<std::string> paths;
     for (const char* lockFile : { "PDOXUSRS.LCK", "PARADOX.LCK", "PDOXUSRS.NET" }) {
         for (const auto& entry : platform::findIgnoringCase(sourceFolder, lockFile))
-            std::cerr << "kelvatrope: warning: " << platform::joinPath(sourceFolder, entry.name)
-                      << " is a Paradox lock file: close every program that uses these tables, delete the lock "
-                         "files and copy the tables again if they were copied while in use\n";
+            paths.push_back(platform::joinPath(sourceFolder, entry.name));
     }
+    return paths;
+}
+
+void warnOfLockFiles(const std::string& sourceFolder)
+{
+    for (const std::string& path : lockFilesIn(sourceFolder))
+        std::cerr << "kelvatrope: warning: " << path
+                  << " is a Paradox lock file: close every program that uses these tables, delete the lock "
+                     "files and copy the tables again if they were copied while in use\n";
 }
 
 std::string sourceFolderError(const std::string& sourceFolder)

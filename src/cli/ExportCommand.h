@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv::cli {
 
@@ -33,7 +34,10 @@ std::string sourceFolderError(const std::string& sourceFolder);
 // "1 record", "2 records".
 std::string countText(std::uint64_t count, const std::string& word);
 
-// Warns on stderr of each Paradox lock file in `sourceFolder` (a program may still have the tables open).
+// The Paradox lock files in `sourceFolder`, in any letter case, as paths (a program may still have the
+// tables open).
+std::vector<std::string> lockFilesIn(const std::string& sourceFolder);
+// Warns on stderr of each of them.
 void warnOfLockFiles(const std::string& sourceFolder);
 
 // Whether stderr is a terminal (a progress line is then rewritten in place).

@@ -4,6 +4,7 @@
 #include "CliRun.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -351,6 +352,11 @@ TEST_F(Cli, LockFilesInAnyCaseAreWarnedOf)
     EXPECT_NE(
         result.err.find("kelvatrope: warning: V4SourceFiles/Paradox.Lck is a Paradox lock file"), std::string::npos)
         << result.err;
+    // The check for scripts names them too.
+    const Result json = kelvatrope("check --json", m_out.path());
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["lockFiles"],
+        nlohmann::json::array({ "V4SourceFiles/pdoxusrs.lck", "V4SourceFiles/Paradox.Lck" }));
 }
 
 } // namespace
