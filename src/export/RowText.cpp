@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kv {
 
 namespace {
@@ -32,6 +36,32 @@ constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
     classes[static_cast<unsigned char>('$')] = kDollar;
     return classes;
 }();
+
+#if defined(__SSE2__)
+// How many of the 16 bytes at `in` form a run of bytes kept, a single blank between two of them included
+// (the byte before `in` is one), and whether the run holds a "$". Sixteen bytes at a time: the most of a
+// text's bytes lie in such runs.
+struct KeptRun {
+    int length;
+    bool dollar;
+};
+
+KeptRun keptRun(const char* in)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    // Signed: the bytes above 127 are below 33 too.
+    const __m128i notKept = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(33)), equal(',')),
+        _mm_or_si128(_mm_or_si128(equal('\''), equal('"')), _mm_or_si128(equal('['), equal(']'))));
+    const auto other = static_cast<unsigned>(_mm_movemask_epi8(notKept)) | 0x10000U; // what follows is unknown
+    const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(equal(' ')));
+    const unsigned keptBits = ~other;
+    const unsigned stop = other & ~(blanks & (keptBits >> 1) & ((keptBits << 1) | 1U));
+    const int kept = __builtin_ctz(stop);
+    const auto dollars = static_cast<unsigned>(_mm_movemask_epi8(equal('$')));
+    return { kept, (dollars & ((1U << kept) - 1U)) != 0 };
+}
+#endif
 
 // Each field type's treatment, drawn from the constant sets once.
 enum class Treatment : std::uint8_t { None, Text, Date, Quoted, Bytes, Binary, Boolean, Number };
@@ -277,6 +307,18 @@ char* TextCleaning::clean(char* out, const char* in, const char* const end)
         // A run of bytes kept, copied as they stand. A single blank between two of them is a blank written
         // in the run (what openRun would write for it), so that the run goes on over the words of a text.
         for (;;) {
+#if defined(__SSE2__)
+            while (end - in >= 16) {
+                const KeptRun run = keptRun(in);
+                const int kept = run.length;
+                dollar = dollar || run.dollar;
+                std::memcpy(out, in, 16); // there is room: at least 16 more bytes of the piece are still to come
+                in += kept;
+                out += kept;
+                if (kept != 16)
+                    break;
+            }
+#endif
             for (; in != end && classOf(*in) == kKeep; ++in)
                 *out++ = *in;
             if (end - in < 2 || classOf(in[0]) != kBlank || classOf(in[1]) != kKeep)

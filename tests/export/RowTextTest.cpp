@@ -79,6 +79,16 @@ TEST(TextCleaning, EachByteIsCleanedWhereverItStandsAndEveryDollarBracketIsSeen)
             EXPECT_EQ(valueOf(ftString, text), "'" + expected + "'") << "byte " << byte << " at " << at;
         }
     }
+    // Two blanks in a row (or a blank and a control byte), wherever they fall among bytes kept, are one.
+    for (const char* pair : { "  ", " ,", ", ", "\r\n", " \t" }) {
+        for (std::size_t at = 1; at + 3 <= 40; ++at) {
+            std::string text(40, 'x');
+            text.replace(at, 2, pair);
+            std::string expected(39, 'x');
+            expected[at] = ' ';
+            EXPECT_EQ(valueOf(ftString, text), "'" + expected + "'") << pair << " at " << at;
+        }
+    }
     for (std::size_t at = 0; at + 2 <= 24; ++at) {
         std::string text(24, 'x');
         text.replace(at, 2, "$(");
