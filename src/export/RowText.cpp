@@ -102,9 +102,7 @@ void appendNull(std::string& row)
 // and what it changed.
 TextCleaning::Outcome appendCleanedText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii)
 {
-    TextCleaning cleaning(ascii);
-    cleaning.feed(row, text);
-    return cleaning.finish(row);
+    return TextCleaning(ascii).whole(row, text);
 }
 
 namespace {
@@ -365,20 +363,44 @@ void TextCleaning::noteSubstitution(const char* first, const char* end)
     m_dollarLast = end[-1] == '$';
 }
 
-TextCleaning::Outcome TextCleaning::finish(std::string& row)
+TextCleaning::Outcome TextCleaning::outcome() const
 {
     Outcome outcome;
     if (m_started) {
-        row.push_back('\'');
         outcome.replaced = m_replaced;
         outcome.dropped = m_dropped;
         outcome.substitution = m_substitution;
     } else {
-        appendNull(row);
         outcome.nulled = m_content;
     }
-    *this = TextCleaning(*m_ascii);
     return outcome;
+}
+
+TextCleaning::Outcome TextCleaning::finish(std::string& row)
+{
+    if (m_started)
+        row.push_back('\'');
+    else
+        appendNull(row);
+    const Outcome done = outcome();
+    *this = TextCleaning(*m_ascii);
+    return done;
+}
+
+TextCleaning::Outcome TextCleaning::whole(std::string& row, std::string_view text)
+{
+    // feed() and finish() in one: the room made for the text holds the closing quote too.
+    const std::size_t start = row.size();
+    row.resize(start + text.size() * m_growth + 2);
+    char* const first = row.data() + start;
+    char* out = clean(first, text.data(), text.data() + text.size());
+    noteSubstitution(first, out);
+    if (m_started)
+        *out++ = '\'';
+    row.resize(static_cast<std::size_t>(out - row.data()));
+    if (!m_started)
+        appendNull(row);
+    return outcome();
 }
 
 void HexLiteral::feed(std::string& row, std::string_view piece)

@@ -127,6 +127,10 @@ public:
     Outcome finish(std::string& row);
 
 private:
+    friend Outcome appendCleanedText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii);
+    // feed() and finish() for a whole value, the cleaning not made ready for another.
+    Outcome whole(std::string& row, std::string_view text);
+    Outcome outcome() const;
     // Both write at `out` and return where writing goes on (a pointer kept in a register, not in memory).
     char* openRun(char* out);
     char* skip(char* out, char c);
