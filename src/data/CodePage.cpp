@@ -23,12 +23,6 @@ void appendUtf8(std::string& out, char32_t cp)
 
 } // namespace
 
-const AsciiFold& asciiOnly()
-{
-    static const AsciiFold dropped {};
-    return dropped;
-}
-
 const AsciiFold& Converter::ascii() const
 {
     return m_page != nullptr ? m_page->ascii : asciiOnly();

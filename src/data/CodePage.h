@@ -23,7 +23,12 @@ struct SingleBytePage; // the generated tables, CodePageTables.h
 
 // The fold of text whose code page is not known (and of blob bytes, which have none): every byte above 127
 // is dropped.
-const AsciiFold& asciiOnly();
+// Inline: the text cleaning asks for it once for each value.
+inline const AsciiFold& asciiOnly()
+{
+    static constexpr AsciiFold kDropped {};
+    return kDropped;
+}
 
 class Converter {
 public:
