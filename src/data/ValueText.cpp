@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -48,12 +49,28 @@ CivilDate civilDate(std::int64_t daysSince1970)
 void appendYearMonthDay(std::string& text, std::int32_t day)
 {
     const CivilDate date = civilDate(day - kDayOf1970);
+    // Two digits at a time, from a table of the pairs 00 to 99 (the year is within 1 to 9999).
+    static constexpr std::array<char, 200> kPairs = [] {
+        std::array<char, 200> pairs {};
+        for (std::size_t i = 0; i < 100; ++i) {
+            pairs[2 * i] = static_cast<char>('0' + i / 10);
+            pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
     const auto year = static_cast<unsigned>(date.year);
-    const char digits[10] = { static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
-        static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10), '-',
-        static_cast<char>('0' + date.month / 10), static_cast<char>('0' + date.month % 10), '-',
-        static_cast<char>('0' + date.day / 10), static_cast<char>('0' + date.day % 10) };
-    text.append(digits, sizeof digits);
+    std::array<char, 10> digits {};
+    const auto pair = [&digits](std::size_t at, unsigned value) {
+        digits[at] = kPairs[2 * value];
+        digits[at + 1] = kPairs[2 * value + 1];
+    };
+    pair(0, year / 100);
+    pair(2, year % 100);
+    digits[4] = '-';
+    pair(5, date.month);
+    digits[7] = '-';
+    pair(8, date.day);
+    text.append(digits.data(), digits.size());
 }
 
 std::string hourMinuteSecond(std::int64_t milliseconds)
