@@ -60,7 +60,7 @@ void appendYearMonthDay(std::string& text, std::int32_t day)
     }();
     const auto year = static_cast<unsigned>(date.year);
     std::array<char, 10> digits {};
-    const auto pair = [&digits](std::size_t at, unsigned value) {
+    const auto pair = [&digits](std::size_t at, std::size_t value) {
         digits[at] = kPairs[2 * value];
         digits[at + 1] = kPairs[2 * value + 1];
     };
