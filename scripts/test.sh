@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the dependencies, checks the format, builds with warnings as errors and runs every test.
+# Installs the dependencies, checks the format, builds with warnings as errors, runs every test and
+# clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 cmake --workflow --preset dev
+bash scripts/tidy.sh
 # The Windows executables, built with mingw-w64 and tested under Wine, where both are installed.
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
     bash scripts/test-windows.sh

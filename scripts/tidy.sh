@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # clang-tidy over src/ with the checks .clang-tidy names, every finding an error, on the compile commands
 # of the dev build (configure and build the dev preset first: the window's generated Qt files must exist).
-# The files run in parallel, one clang-tidy a core.
+# The files run in parallel: one clang-tidy a core, or as many as CMAKE_BUILD_PARALLEL_LEVEL says, as the
+# build does.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=build/dev
@@ -11,7 +12,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 # run-clang-tidy always colours its output: plain text for logs. clang-tidy's counts of the warnings it
 # left out (of system headers) and the command lines are noise.
-run-clang-tidy -p "$build" -j "$(nproc)" -quiet "$(pwd)/src/" 2>&1 \
+run-clang-tidy -p "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -quiet "$(pwd)/src/" 2>&1 \
     | sed 's/\x1b\[[0-9;]*m//g' \
     | grep -Ev '^[0-9]+ warnings( and [0-9]+ errors?)? generated\.$|^clang-tidy(-[0-9]+)? .* -quiet '
 status=${PIPESTATUS[0]}
