@@ -180,20 +180,23 @@ bool isDigit(char c)
 // The number of `count` digits at text[at]; -1 when they are not all digits.
 int digitsAt(std::string_view text, std::size_t at, std::size_t count)
 {
+    // Without a branch for each digit: a date is read for every date value written.
     int value = 0;
+    bool digits = true;
     for (std::size_t i = at; i < at + count; ++i) {
-        if (!isDigit(text[i]))
-            return -1;
+        digits = digits & isDigit(text[i]);
         value = value * 10 + (text[i] - '0');
     }
-    return value;
+    return digits ? value : -1;
 }
 
 int daysInMonth(int year, int month)
 {
     static constexpr std::array<int, 12> kDays { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    if (month != 2)
+        return kDays[static_cast<std::size_t>(month - 1)];
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+    return leap ? 29 : 28;
 }
 
 // The date part of a valid "yyyy-mm-dd[ hh:nn:ss]" text.
