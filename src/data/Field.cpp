@@ -10,6 +10,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kv {
 
 namespace {
@@ -18,8 +22,27 @@ namespace {
 std::string_view alphaCharacters(std::span<const std::uint8_t> bytes)
 {
     const char* const begin = reinterpret_cast<const char*>(bytes.data());
-    const void* const nul = std::memchr(begin, 0, bytes.size());
-    return { begin, nul == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(nul) - begin) };
+    const std::size_t size = bytes.size();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time within the field, the last sixteen overlapping the ones before: a call of
+    // memchr costs more than the search in a field of a few dozen bytes, and one is made for every value.
+    if (size >= 16) {
+        const auto nulsAt = [begin](std::size_t at) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
+        };
+        for (std::size_t at = 0;; at += 16) {
+            if (at > size - 16)
+                at = size - 16;
+            if (const unsigned nuls = nulsAt(at); nuls != 0)
+                return { begin, at + static_cast<std::size_t>(__builtin_ctz(nuls)) };
+            if (at == size - 16)
+                return { begin, size };
+        }
+    }
+#endif
+    const void* const nul = std::memchr(begin, 0, size);
+    return { begin, nul == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nul) - begin) };
 }
 
 } // namespace

@@ -136,6 +136,36 @@ TEST(WrittenTables, EveryTypeWithAValueAndBlank)
         EXPECT_TRUE(t.field(2, i).IsNull()) << q.Fields(i).FieldName();
 }
 
+TEST(WrittenTables, TextEndsAtItsFirstNulOrAtTheFieldsEnd)
+{
+    // Widths below, at and above sixteen, each text length from empty to full, and a NUL before bytes that
+    // are not: the characters are those before the first NUL, whatever its place.
+    for (const std::size_t width : { 1U, 15U, 16U, 17U, 31U, 32U, 33U, 40U }) {
+        kv::test::TableSpec spec;
+        spec.fields = { { "Name", 'A', static_cast<int>(width) }, { "Rooms", 'S' } };
+        std::vector<std::vector<Value>> records;
+        std::vector<std::string> expected;
+        for (std::size_t length = 0; length <= width; ++length) {
+            std::string text;
+            for (std::size_t i = 0; i < length; ++i)
+                text.push_back(static_cast<char>('a' + i % 26));
+            records.push_back({ Value::text(text), Value::integer(1) });
+            expected.push_back(text);
+            if (length < width) {
+                std::string cut = text + std::string(1, '\0') + std::string(width - length - 1, 'x');
+                records.push_back({ Value::raw(cut), Value::integer(1) });
+                expected.push_back(text);
+            }
+        }
+        WrittenTable t(spec, records);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            TField& name = t.field(i + 1, 0);
+            EXPECT_EQ(name.StoredString(), expected[i]) << "width " << width << ", record " << i + 1;
+            EXPECT_EQ(name.AsString(), expected[i]) << "width " << width << ", record " << i + 1;
+        }
+    }
+}
+
 TEST(WrittenTables, DatesAndTimestampsOutsideTheYears1To9999GiveAnUnreadableText)
 {
     kv::test::TableSpec spec;
