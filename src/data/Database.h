@@ -26,6 +26,9 @@ struct TableInfo;
 } // namespace paradox
 
 class TQuery;
+namespace valuetext {
+struct ValueContext;
+}
 
 // One field of the query's current record.
 class TField {
@@ -65,6 +68,10 @@ private:
     void readBlob(const std::function<void(std::string_view)>& piece) const;
     // The field's bytes in the current record, from the record the query holds.
     std::span<const std::uint8_t> heldBytes() const;
+    // Where the value is, for the failure of a value that cannot be written.
+    valuetext::ValueContext valueContext() const;
+    // AppendAsString for the types of fewer values.
+    void appendOtherAsString(std::string& out, std::span<const std::uint8_t> bytes) const;
 
     TQuery* m_query;
     std::size_t m_index;

@@ -108,13 +108,11 @@ std::string TField::AsString() const
 void TField::AppendAsString(std::string& out) const
 {
     const TQuery& query = *m_query;
-    const paradox::FieldInfo& info = (*query.m_fieldInfos)[m_index];
-    KV_ASSERT(
-        !query.m_eof, query.m_fileName + ": field '" + info.name + "' has no value: the query is past its last record");
-    const valuetext::ValueContext where { query.m_fileName,
-        query.m_record.empty() ? query.m_table->recordNumber() : query.m_recordNumber, info.name };
+    KV_ASSERT(!query.m_eof,
+        query.m_fileName + ": field '" + (*query.m_fieldInfos)[m_index].name
+            + "' has no value: the query is past its last record");
     const std::span<const std::uint8_t> bytes = heldBytes();
-
+    // The types of most values here; the place of a value is made only for those whose text can fail.
     switch (DataType()) {
     case ftString:
         m_query->m_converter.appendWindows1252(out, alphaCharacters(bytes));
@@ -132,18 +130,35 @@ void TField::AppendAsString(std::string& out) const
         if (const auto value = paradox::decodeLong(bytes))
             valuetext::appendDateText(out, *value);
         return;
-    case ftTime:
-        if (const auto value = paradox::decodeLong(bytes))
-            out += valuetext::timeText(*value, where);
-        return;
     case ftFloat:
     case ftCurrency:
         if (const auto value = paradox::decodeDouble(bytes))
-            valuetext::appendFloatText(out, *value, where);
+            valuetext::appendFloatText(out, *value, valueContext());
         return;
     case ftDateTime:
         if (const auto value = paradox::decodeDouble(bytes))
-            valuetext::appendTimestampText(out, *value, where);
+            valuetext::appendTimestampText(out, *value, valueContext());
+        return;
+    default:
+        appendOtherAsString(out, bytes);
+        return;
+    }
+}
+
+valuetext::ValueContext TField::valueContext() const
+{
+    const TQuery& query = *m_query;
+    return { query.m_fileName, query.m_record.empty() ? query.m_table->recordNumber() : query.m_recordNumber,
+        (*query.m_fieldInfos)[m_index].name };
+}
+
+void TField::appendOtherAsString(std::string& out, std::span<const std::uint8_t> bytes) const
+{
+    const paradox::FieldInfo& info = (*m_query->m_fieldInfos)[m_index];
+    switch (DataType()) {
+    case ftTime:
+        if (const auto value = paradox::decodeLong(bytes))
+            out += valuetext::timeText(*value, valueContext());
         return;
     case ftBoolean:
         if (const auto value = paradox::decodeLogical(bytes))
@@ -151,7 +166,7 @@ void TField::AppendAsString(std::string& out) const
         return;
     case ftBCD:
         if (const auto value = paradox::decodeBcd(bytes, info.sizeByte))
-            out += valuetext::bcdText(*value, where);
+            out += valuetext::bcdText(*value, valueContext());
         return;
     case ftBytes:
         out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
