@@ -447,6 +447,19 @@ void finishQuotedDate(std::string& row, std::size_t quote)
     row.push_back('\'');
 }
 
+void finishDataLayerDate(std::string& row, std::size_t quote)
+{
+    // Reading back each date the data layer wrote a moment ago cost more than writing it.
+    constexpr std::size_t kDateLength = 10;
+    const std::size_t length = row.size() - quote - 1;
+    if ((length == kDateLength || length == kDateLength + 9) && isDigit(row[quote + 1])) {
+        row.resize(quote + 1 + kDateLength);
+        row.push_back('\'');
+        return;
+    }
+    finishQuotedDate(row, quote);
+}
+
 std::string rewrittenDate(std::string_view text)
 {
     return std::string(validDatePart(text));

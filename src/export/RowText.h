@@ -81,6 +81,11 @@ std::string rewrittenDate(std::string_view text);
 // throws as it does.
 void finishQuotedDate(std::string& row, std::size_t quote);
 
+// finishQuotedDate for the text TField::AppendAsString writes for a DateFieldTypes value: a day of the years
+// 1 to 9999 is always a valid "yyyy-mm-dd[ hh:nn:ss]" there, so only its length is looked at; any other
+// text ("day <n>", or none) is finished by finishQuotedDate, which writes null or throws.
+void finishDataLayerDate(std::string& row, std::size_t quote);
+
 // One value as the data layer gives it. Text is in the code page whose fold `ascii` is (null: every byte
 // above 127 is dropped).
 struct FieldText {

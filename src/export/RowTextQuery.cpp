@@ -78,7 +78,7 @@ template <typename Literal> struct PieceSink {
         const std::size_t quote = row.size();
         row.push_back('\'');
         field.field->AppendAsString(row);
-        finishQuotedDate(row, quote);
+        finishDataLayerDate(row, quote);
         return;
     }
     case Step::String: {
