@@ -86,6 +86,12 @@ void finishQuotedDate(std::string& row, std::size_t quote);
 // text ("day <n>", or none) is finished by finishQuotedDate, which writes null or throws.
 void finishDataLayerDate(std::string& row, std::size_t quote);
 
+// The bare word that stands for a value with nothing in it.
+inline void appendNull(std::string& row)
+{
+    row.append("null");
+}
+
 // One value as the data layer gives it. Text is in the code page whose fold `ascii` is (null: every byte
 // above 127 is dropped).
 struct FieldText {

@@ -1,0 +1,248 @@
+#include "export/RowText.h"
+
+#include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kv {
+
+namespace {
+
+// What the text cleaning does with each byte: drop it, keep it, count it as a blank, or put its ASCII
+// replacement in its place (every byte above 127; the replacement is cleaned in turn). Blanks are the
+// blank itself, the comma (made a blank), and line feed and carriage return (which the row replacements
+// make blanks); runs of them collapse to one and they are trimmed at both ends of the value. Dropped: the
+// control bytes (every byte below 32 but line feed and carriage return), the quote marks ' and ", and the
+// brackets. The dollar sign is kept; it has a class of its own so that "$(" is looked for only in text that
+// holds one.
+enum ByteClass : std::uint8_t { kKeep, kDollar, kControl, kBlank, kFold, kDrop };
+
+constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
+    std::array<std::uint8_t, 256> classes {};
+    classes.fill(kControl);
+    for (int byte = 128; byte <= 255; ++byte)
+        classes[static_cast<std::size_t>(byte)] = kFold;
+    for (int byte = 33; byte <= 127; ++byte)
+        classes[static_cast<std::size_t>(byte)] = kKeep;
+    for (const char c : { '\'', '"', '[', ']' })
+        classes[static_cast<unsigned char>(c)] = kDrop;
+    for (const char c : { ' ', ',', '\n', '\r' })
+        classes[static_cast<unsigned char>(c)] = kBlank;
+    classes[static_cast<unsigned char>('$')] = kDollar;
+    return classes;
+}();
+
+#if defined(__SSE2__)
+// How many of the 16 bytes at `in` form a run of bytes kept, a single blank between two of them included
+// (the byte before `in` is one), and whether the run holds a "$". Sixteen bytes at a time: the most of a
+// text's bytes lie in such runs.
+struct KeptRun {
+    int length;
+    bool dollar;
+};
+
+KeptRun keptRun(const char* in)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    // Signed: the bytes above 127 are below 33 too.
+    const __m128i notKept = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(33)), equal(',')),
+        _mm_or_si128(_mm_or_si128(equal('\''), equal('"')), _mm_or_si128(equal('['), equal(']'))));
+    const auto other = static_cast<unsigned>(_mm_movemask_epi8(notKept)) | 0x10000U; // what follows is unknown
+    const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(equal(' ')));
+    const unsigned keptBits = ~other;
+    const unsigned stop = other & ~(blanks & (keptBits >> 1) & ((keptBits << 1) | 1U));
+    const int kept = __builtin_ctz(stop);
+    const auto dollars = static_cast<unsigned>(_mm_movemask_epi8(equal('$')));
+    return { kept, (dollars & ((1U << kept) - 1U)) != 0 };
+}
+#endif
+
+} // namespace
+
+// A whole value: the cleaning in pieces given one piece, so that one cleaning decides every value's text
+// and what it changed.
+TextCleaning::Outcome appendCleanedText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii)
+{
+    return TextCleaning(ascii).whole(row, text);
+}
+
+inline char* TextCleaning::openRun(char* out)
+{
+    if (!m_started)
+        *out++ = '\'';
+    else if (m_blankPending)
+        *out++ = ' ';
+    // A control byte between two bytes kept joins them: a tab between two words.
+    m_dropped = m_dropped || m_controlPending;
+    m_started = true;
+    m_blankPending = false;
+    m_controlPending = false;
+    return out;
+}
+
+char* TextCleaning::skip(char* out, char c)
+{
+    switch (kTextByteClass[static_cast<unsigned char>(c)]) {
+    case kBlank:
+        m_blankPending = m_started; // leading blanks are trimmed, a trailing one is never written
+        break;
+    case kControl:
+        m_controlPending = m_started; // trimmed at the ends; between bytes kept, a character lost
+        break;
+    case kDrop:
+        m_content = true;
+        break;
+    case kFold: {
+        const std::string_view replacement = (*m_ascii)[static_cast<unsigned char>(c) - 128];
+        if (replacement.empty()) {
+            m_content = true;
+            m_dropped = true;
+        }
+        for (const char r : replacement) {
+            if (kTextByteClass[static_cast<unsigned char>(r)] <= kDollar) {
+                out = openRun(out);
+                *out++ = r;
+                m_replaced = true; // a letter, not the blank of a no-break space
+                m_dollarWritten = m_dollarWritten || r == '$';
+            } else {
+                out = skip(out, r);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+char* TextCleaning::clean(char* out, const char* in, const char* const end)
+{
+    const auto classOf = [](char c) { return kTextByteClass[static_cast<unsigned char>(c)]; };
+    bool dollar = false;
+    while (in != end) {
+        // Blanks, dropped bytes, dollar signs and bytes above 127 up to the next byte kept; a byte above 127 is
+        // its replacement, cleaned as it is.
+        for (; in != end; ++in) {
+            const std::uint8_t byteClass = classOf(*in);
+            if (byteClass == kKeep)
+                break;
+            if (byteClass == kBlank) {
+                m_blankPending = m_started; // the most common case, without a call
+            } else if (byteClass == kDollar) {
+                out = openRun(out);
+                *out++ = '$';
+                dollar = true;
+            } else {
+                out = skip(out, *in);
+            }
+        }
+        if (in == end)
+            break;
+        out = openRun(out);
+        // A run of bytes kept, copied as they stand. A single blank between two of them is a blank written
+        // in the run (what openRun would write for it), so that the run goes on over the words of a text.
+        for (;;) {
+#if defined(__SSE2__)
+            while (end - in >= 16) {
+                const KeptRun run = keptRun(in);
+                const int kept = run.length;
+                dollar = dollar || run.dollar;
+                std::memcpy(out, in, 16); // there is room: at least 16 more bytes of the piece are still to come
+                in += kept;
+                out += kept;
+                if (kept != 16)
+                    break;
+            }
+#endif
+            for (; in != end && classOf(*in) == kKeep; ++in)
+                *out++ = *in;
+            if (end - in < 2 || classOf(in[0]) != kBlank || classOf(in[1]) != kKeep)
+                break;
+            *out++ = ' ';
+            *out++ = in[1];
+            in += 2;
+        }
+    }
+    m_dollarWritten = m_dollarWritten || dollar;
+    return out;
+}
+
+void TextCleaning::feed(std::string& row, std::string_view piece)
+{
+    // At most each byte's longest replacement and one more (the opening quote, or a blank that an earlier
+    // piece left pending) are written: room is made once, the bytes written through a pointer.
+    const std::size_t start = row.size();
+    row.resize(start + piece.size() * m_growth + 1);
+    char* const first = row.data() + start;
+    char* const out = clean(first, piece.data(), piece.data() + piece.size());
+    noteSubstitution(first, out);
+    row.resize(static_cast<std::size_t>(out - row.data()));
+}
+
+void TextCleaning::noteSubstitution(const char* first, const char* end)
+{
+    if (m_substitution || first == end)
+        return;
+    // "$(" within what was written, or across the end of the earlier piece.
+    if (m_dollarLast && *first == '(') {
+        m_substitution = true;
+        return;
+    }
+    for (const char* at = first; m_dollarWritten
+         && (at = static_cast<const char*>(std::memchr(at, '$', static_cast<std::size_t>(end - at)))) != nullptr;
+         ++at) {
+        if (at + 1 != end && at[1] == '(') {
+            m_substitution = true;
+            return;
+        }
+    }
+    m_dollarWritten = false;
+    m_dollarLast = end[-1] == '$';
+}
+
+TextCleaning::Outcome TextCleaning::outcome() const
+{
+    Outcome outcome;
+    if (m_started) {
+        outcome.replaced = m_replaced;
+        outcome.dropped = m_dropped;
+        outcome.substitution = m_substitution;
+    } else {
+        outcome.nulled = m_content;
+    }
+    return outcome;
+}
+
+TextCleaning::Outcome TextCleaning::finish(std::string& row)
+{
+    if (m_started)
+        row.push_back('\'');
+    else
+        appendNull(row);
+    const Outcome done = outcome();
+    *this = TextCleaning(*m_ascii);
+    return done;
+}
+
+TextCleaning::Outcome TextCleaning::whole(std::string& row, std::string_view text)
+{
+    // feed() and finish() in one: the room made for the text holds the closing quote too.
+    const std::size_t start = row.size();
+    row.resize(start + text.size() * m_growth + 2);
+    char* const first = row.data() + start;
+    char* out = clean(first, text.data(), text.data() + text.size());
+    noteSubstitution(first, out);
+    if (m_started)
+        *out++ = '\'';
+    row.resize(static_cast<std::size_t>(out - row.data()));
+    if (!m_started)
+        appendNull(row);
+    return outcome();
+}
+
+} // namespace kv
