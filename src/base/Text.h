@@ -1,7 +1,10 @@
 #pragma once
 // Small text helpers shared by the core.
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -17,6 +20,21 @@ constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+// "1 record", "2 records": the count and the word, in the plural unless the count is one.
+inline std::string countText(std::uint64_t count, std::string_view word)
+{
+    return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
+}
+
+// "a", "a and b", "a, b and c".
+inline std::string listText(const std::vector<std::string>& items)
+{
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        list += (i == 0 ? "" : (i + 1 == items.size() ? " and " : ", ")) + items[i];
+    return list;
 }
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "cli/ExportCommand.h"
 #include "cli/TextReportText.h"
 
+#include "base/Text.h"
 #include "export/ExportRun.h"
 #include "export/SourceCheck.h"
 #include "platform/Platform.h"

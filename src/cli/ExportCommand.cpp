@@ -1,6 +1,7 @@
 #include "cli/ExportCommand.h"
 
 #include "base/Exceptions.h"
+#include "base/Text.h"
 #include "cli/TextReportText.h"
 #include "export/ExportRun.h"
 #include "export/ExportWindow.h"
@@ -178,11 +179,6 @@ std::string sourceFolderError(const std::string& sourceFolder)
         break;
     }
     return "the source " + sourceFolder + " is not a folder; --source names the folder that holds the tables";
-}
-
-std::string countText(std::uint64_t count, const std::string& word)
-{
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
 int runExport(const ExportOptions& options)

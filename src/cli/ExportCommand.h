@@ -31,9 +31,6 @@ int runExport(const ExportOptions& options);
 // The error to show for a --source that names no folder, or "" for a folder.
 std::string sourceFolderError(const std::string& sourceFolder);
 
-// "1 record", "2 records".
-std::string countText(std::uint64_t count, const std::string& word);
-
 // The Paradox lock files in `sourceFolder`, in any letter case, as paths (a program may still have the
 // tables open).
 std::vector<std::string> lockFilesIn(const std::string& sourceFolder);

@@ -1,5 +1,6 @@
 #include "export/SQLFileCreate.h"
 
+#include "base/Text.h"
 #include "data/Database.h"
 #include "export/ExportFailure.h"
 #include "export/ExportWindow.h"
@@ -119,11 +120,10 @@ std::vector<std::string> lossTexts(const std::string& tableName, const TableFigu
 {
     std::vector<std::string> texts;
     const TQuery::SalvageLosses& losses = figures.losses;
-    auto count
-        = [](std::uint64_t n, const std::string& one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
     if (losses.missingRecords != 0)
         texts.push_back(tableName + ": " + std::to_string(figures.records) + " of "
-            + count(figures.records + losses.missingRecords, "record") + "; " + count(losses.missingRecords, "record")
+            + countText(figures.records + losses.missingRecords, "record") + "; "
+            + countText(losses.missingRecords, "record")
             + (losses.missingRecords == 1 ? " that the header counts is" : " that the header counts are")
             + " not in the file");
     if (losses.nullValues() != 0) {
@@ -132,12 +132,9 @@ std::vector<std::string> lossTexts(const std::string& tableName, const TableFigu
         for (const auto& [n, kind] : { std::pair { losses.nullMemos, "memo value" },
                  std::pair { losses.nullGraphics, "graphic value" }, std::pair { losses.nullBlobs, "blob value" } }) {
             if (n != 0)
-                kinds.push_back(count(n, kind));
+                kinds.push_back(countText(n, kind));
         }
-        std::string list;
-        for (std::size_t i = 0; i < kinds.size(); ++i)
-            list += (i == 0 ? "" : (i + 1 == kinds.size() ? " and " : ", ")) + kinds[i];
-        texts.push_back(tableName + ": " + list + " written as null: " + losses.firstCause);
+        texts.push_back(tableName + ": " + listText(kinds) + " written as null: " + losses.firstCause);
     }
     return texts;
 }

@@ -3,6 +3,8 @@
 
 #include "platform/Platform.h"
 
+#include "base/Text.h"
+
 #include <algorithm>
 
 namespace kv::platform {
@@ -57,10 +59,7 @@ std::vector<std::string> findFiles(const std::string& folder, const std::string&
 
 std::string caseTwinsMessage(const std::string& folder, const std::vector<std::string>& names)
 {
-    std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        list += (i == 0 ? "" : (i + 1 == names.size() ? " and " : ", ")) + names[i];
-    return (folder.empty() ? std::string(".") : folder) + ": " + list
+    return (folder.empty() ? std::string(".") : folder) + ": " + listText(names)
         + " differ only in letter case; keep one of them in the folder";
 }
 
