@@ -206,6 +206,23 @@ bool appendScaled(std::string& out, double value, std::int64_t scale, int decima
     return true;
 }
 
+// NaN and the infinities: no Paradox number is one.
+void checkFinite(double value, const ValueContext& where)
+{
+    if (std::isnan(value))
+        throwDamaged(where, "the stored number is not a number (NaN)");
+    if (std::isinf(value))
+        throwDamaged(where, "the stored number is infinite");
+}
+
+// `value` (finite, not zero) correctly rounded to 15 significant digits.
+void appendRoundedTo15Digits(std::string& out, double value)
+{
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    appendScientific(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
+
 } // namespace
 
 std::string floatText(double value, const ValueContext& where)
@@ -217,10 +234,7 @@ std::string floatText(double value, const ValueContext& where)
 
 void appendFloatText(std::string& out, double value, const ValueContext& where)
 {
-    if (std::isnan(value))
-        throwDamaged(where, "the stored number is not a number (NaN)");
-    if (std::isinf(value))
-        throwDamaged(where, "the stored number is infinite");
+    checkFinite(value, where);
     if (value == 0.0) {
         out.push_back('0');
         return;
@@ -232,29 +246,23 @@ void appendFloatText(std::string& out, double value, const ValueContext& where)
     // value rounded to 15 digits, since a normal value lies within half a unit in its last place of it (a
     // subnormal one has fewer bits, so its shortest text may be much shorter than 15 digits' rounding).
     char buffer[40];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t mantissaChars = scientific.find('e') - (scientific.front() == '-' ? 1 : 0);
     const std::size_t digitCount = mantissaChars > 1 ? mantissaChars - 1 : 1; // "d" or "d.ddd"
-    if (digitCount > 15 || std::fabs(value) < std::numeric_limits<double>::min()) {
-        result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-        scientific = std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    }
-    appendScientific(out, scientific);
+    if (digitCount > 15 || std::fabs(value) < std::numeric_limits<double>::min())
+        appendRoundedTo15Digits(out, value);
+    else
+        appendScientific(out, scientific);
 }
 
 std::string floatTextRoundedTo15Digits(double value, const ValueContext& where)
 {
-    if (std::isnan(value))
-        throwDamaged(where, "the stored number is not a number (NaN)");
-    if (std::isinf(value))
-        throwDamaged(where, "the stored number is infinite");
+    checkFinite(value, where);
     if (value == 0.0)
         return "0";
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
     std::string text;
-    appendScientific(text, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+    appendRoundedTo15Digits(text, value);
     return text;
 }
 
