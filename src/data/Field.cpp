@@ -83,10 +83,9 @@ int TField::Size() const
 
 bool TField::IsNull() const
 {
-    const paradox::Table& table = *m_query->m_table;
     if (m_query->m_eof)
         return true;
-    return paradox::isBlank(table.fields()[m_index], table.fieldBytes(m_index));
+    return paradox::isBlank((*m_query->m_fieldInfos)[m_index], heldBytes());
 }
 
 std::span<const std::uint8_t> TField::heldBytes() const
