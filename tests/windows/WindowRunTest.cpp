@@ -18,11 +18,6 @@ protected:
     HINSTANCE instance = GetModuleHandleW(nullptr);
 };
 
-bool haveFixtureSet(const std::string& set)
-{
-    return fs::exists(kFixtures + "/exports/" + set);
-}
-
 // All files present: Enter on the focused export button exports the golden script; the end message comes
 // once it is in place, the bar in the button's place meanwhile under the hourglass. The button shown
 // again has the focus back; the next Enter says "database1 not connected".

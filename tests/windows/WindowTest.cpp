@@ -19,11 +19,6 @@ protected:
     HINSTANCE instance = GetModuleHandleW(nullptr);
 };
 
-bool haveFixtureSet(const std::string& set)
-{
-    return fs::exists(kFixtures + "/exports/" + set);
-}
-
 TEST_F(WindowTest, ComponentsAsDescribed)
 {
     if (!haveFixtureSet("blobs"))

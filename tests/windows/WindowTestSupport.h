@@ -29,6 +29,12 @@ namespace fs = std::filesystem;
 inline const std::string kFixtures = KV_FIXTURES_DIR;
 inline const std::wstring kTitle = L"Kelvatrope Convert Data V4 to V5";
 
+// Whether the shared fixtures hold the export folder `set`.
+inline bool haveFixtureSet(const std::string& set)
+{
+    return fs::exists(kFixtures + "/exports/" + set);
+}
+
 // A window's text, also of a control in another process (GetWindowText reads only captions there).
 inline std::wstring windowText(HWND window)
 {
