@@ -241,13 +241,16 @@ void TMain::showEvent(QShowEvent* event)
 {
     if (!m_shownBefore && !event->spontaneous()) {
         m_shownBefore = true;
-        // Centred on the screen; the first focus goes to the export button when it is enabled, else Close.
+        // Centred on the screen; the first focus goes to the first enabled control of the focus order.
         if (QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-        if (ConvertBtn->isEnabled())
-            ConvertBtn->setFocus(Qt::ActiveWindowFocusReason);
-        else
-            Button1->setFocus(Qt::ActiveWindowFocusReason);
+        for (const form::Id id : form::FocusOrder) {
+            auto* control = Panel3->findChild<QWidget*>(qtText(form::component(id).name));
+            if (control && control->isEnabled()) {
+                control->setFocus(Qt::ActiveWindowFocusReason);
+                break;
+            }
+        }
     }
     QWidget::showEvent(event);
 }
