@@ -12,6 +12,9 @@
 //
 //     bench_shapes [records] [shape...]        (default 1,000,000 records per shape; all shapes)
 //
+// With KV_BENCH_KEEP=<folder>, each shape's tables are kept in <folder>/<shape> (made when missing, reused
+// when there), so that the export alone can be profiled: `kelvatrope export --source <folder>/wide ...`.
+//
 // The figures are those of a shared machine: run it more than once before trusting a difference.
 
 #include "data/Database.h"
@@ -341,14 +344,21 @@ int main(int argc, char** argv)
     if (shapes.empty())
         shapes = { "narrow", "wide", "memo", "large", "huge", "graphic" };
 
+    const char* const keep = std::getenv("KV_BENCH_KEEP");
     int failed = 0;
     for (const std::string& shape : shapes) {
-        const fs::path work = fs::temp_directory_path() / ("kv-bench-" + shape + "-" + std::to_string(::getpid()));
+        const fs::path work = keep != nullptr
+            ? fs::path(keep) / shape
+            : fs::temp_directory_path() / ("kv-bench-" + shape + "-" + std::to_string(::getpid()));
+        const bool prepared = keep != nullptr && fs::exists(work);
         fs::create_directories(work);
-        if (!inChild(shape, [&] { prepareShape(shape, count, work); })
+        if ((!prepared && !inChild(shape, [&] { prepareShape(shape, count, work); }))
             || !inChild(shape, [&] { exportShape(shape, work); }))
             failed = 1;
-        fs::remove_all(work);
+        if (keep == nullptr)
+            fs::remove_all(work);
+        else
+            fs::remove(work / "KelvatropeV4Data.sql");
     }
     return failed;
 }
