@@ -104,7 +104,7 @@ int main(int argc, char** argv)
             = { { ftAutoInc, "123456" }, { ftString, "O'Brien, Pat" }, { ftInteger, "-42" }, { ftCurrency, "1199.5" },
                   { ftDate, "1998-03-05" }, { ftBoolean, "True" }, { ftDateTime, "2001-02-03 14:30:00" },
                   { ftBytes, "A\x00" }, { ftSmallint, "17" }, { ftMemo, "first line\r\nsecond line" } };
-        std::string row;
+        TextBuffer row;
         std::size_t total = 0;
         start = std::chrono::steady_clock::now();
         for (std::uint64_t i = 0; i < count; ++i) {

@@ -45,17 +45,15 @@ Converter Converter::forTable(std::uint16_t codePage, std::string_view sortOrder
 
 std::string Converter::toWindows1252(std::string_view text) const
 {
-    std::string result;
+    TextBuffer result;
     appendWindows1252(result, text);
-    return result;
+    return result.str();
 }
 
-void Converter::appendWindows1252(std::string& out, std::string_view text) const
+void Converter::appendWindows1252(TextBuffer& out, std::string_view text) const
 {
     // Written through a pointer into room made beforehand: no byte grows more than it takes.
-    const std::size_t start = out.size();
-    out.resize(start + text.size());
-    char* write = out.data() + start;
+    char* write = out.room(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 128) {
@@ -66,7 +64,7 @@ void Converter::appendWindows1252(std::string& out, std::string_view text) const
                 *write++ = static_cast<char>(static_cast<unsigned char>(mapped));
         }
     }
-    out.resize(static_cast<std::size_t>(write - out.data()));
+    out.setEnd(write);
 }
 
 std::string Converter::toUtf8(std::string_view text) const

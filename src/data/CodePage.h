@@ -6,6 +6,8 @@
 // fold replaces a letter by its base letter (á a, ł l, Æ AE) from the fold table src/data/ascii-fold.tsv,
 // and drops every character that table does not list: a name keeps its letters instead of losing them.
 
+#include "base/TextBuffer.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -40,7 +42,7 @@ public:
     // The text in Windows-1252.
     std::string toWindows1252(std::string_view text) const;
     // The same, appended to `out`.
-    void appendWindows1252(std::string& out, std::string_view text) const;
+    void appendWindows1252(TextBuffer& out, std::string_view text) const;
     // The text as UTF-8; a byte of a page we do not know, or that its page leaves undefined, is U+FFFD.
     std::string toUtf8(std::string_view text) const;
     // The page's fold to ASCII, a lookup for each byte above 127.

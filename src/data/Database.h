@@ -48,7 +48,7 @@ public:
     // the query has no current record.
     std::string AsString() const;
     // The same text appended to `out`, for the export, which takes every value and builds no text for one.
-    void AppendAsString(std::string& out) const;
+    void AppendAsString(TextBuffer& out) const;
     // The same text given to `piece` in order, in pieces of at most 64 KB (none when it is empty), so that a
     // large blob value is never held whole.
     void ReadAsString(const std::function<void(std::string_view)>& piece) const;
@@ -71,7 +71,7 @@ private:
     // Where the value is, for the failure of a value that cannot be written.
     valuetext::ValueContext valueContext() const;
     // AppendAsString for the types of fewer values.
-    void appendOtherAsString(std::string& out, std::span<const std::uint8_t> bytes) const;
+    void appendOtherAsString(TextBuffer& out, std::span<const std::uint8_t> bytes) const;
 
     TQuery* m_query;
     std::size_t m_index;

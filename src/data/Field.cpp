@@ -99,12 +99,12 @@ std::span<const std::uint8_t> TField::heldBytes() const
 
 std::string TField::AsString() const
 {
-    std::string text;
+    TextBuffer text;
     AppendAsString(text);
-    return text;
+    return text.str();
 }
 
-void TField::AppendAsString(std::string& out) const
+void TField::AppendAsString(TextBuffer& out) const
 {
     const TQuery& query = *m_query;
     KV_ASSERT(!query.m_eof,
@@ -151,7 +151,7 @@ valuetext::ValueContext TField::valueContext() const
         (*query.m_fieldInfos)[m_index].name };
 }
 
-void TField::appendOtherAsString(std::string& out, std::span<const std::uint8_t> bytes) const
+void TField::appendOtherAsString(TextBuffer& out, std::span<const std::uint8_t> bytes) const
 {
     const paradox::FieldInfo& info = (*m_query->m_fieldInfos)[m_index];
     switch (DataType()) {
@@ -213,7 +213,7 @@ void TField::ReadAsString(const std::function<void(std::string_view)>& piece) co
 {
     const TFieldType type = DataType();
     if (!isBlobType(type) || m_query->m_eof) {
-        std::string text;
+        TextBuffer text;
         AppendAsString(text);
         if (!text.empty())
             piece(text);
@@ -223,7 +223,7 @@ void TField::ReadAsString(const std::function<void(std::string_view)>& piece) co
         readBlob(piece);
         return;
     }
-    std::string converted;
+    TextBuffer converted;
     readBlob([&](std::string_view stored) {
         converted.clear();
         m_query->m_converter.appendWindows1252(converted, stored);

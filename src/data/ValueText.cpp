@@ -46,7 +46,7 @@ CivilDate civilDate(std::int64_t daysSince1970)
     return { year, month, day };
 }
 
-void appendYearMonthDay(std::string& text, std::int32_t day)
+void appendYearMonthDay(TextBuffer& text, std::int32_t day)
 {
     const CivilDate date = civilDate(day - kDayOf1970);
     // Two digits at a time, from a table of the pairs 00 to 99 (the year is within 1 to 9999).
@@ -101,12 +101,12 @@ void throwDamaged(const ValueContext& where, std::string_view what)
 
 std::string integerText(std::int64_t value)
 {
-    std::string text;
+    TextBuffer text;
     appendIntegerText(text, value);
-    return text;
+    return text.str();
 }
 
-void appendIntegerText(std::string& out, std::int64_t value)
+void appendIntegerText(TextBuffer& out, std::int64_t value)
 {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -118,7 +118,7 @@ namespace {
 // A number as its significant digits (no leading or trailing zero, at least one digit) and the decimal
 // exponent of the first of them, written in the plain form when 0.0001 <= |value| < 1E15, else in the
 // scientific form.
-void appendDigits(std::string& out, bool negative, std::string_view digits, int exponent)
+void appendDigits(TextBuffer& out, bool negative, std::string_view digits, int exponent)
 {
     if (negative)
         out.push_back('-');
@@ -151,7 +151,7 @@ void appendDigits(std::string& out, bool negative, std::string_view digits, int 
 
 // Splits to_chars' scientific text "-d.ddde+XX" into its sign, its significant digits (trailing zeros
 // dropped) and its exponent, and writes them.
-void appendScientific(std::string& out, std::string_view scientific)
+void appendScientific(TextBuffer& out, std::string_view scientific)
 {
     const std::size_t e = scientific.find('e');
     const bool negative = scientific.front() == '-';
@@ -174,7 +174,7 @@ constexpr double kPlainLimit = 1e15; // 15 digits before the decimal separator a
 
 // `value` (not zero) as n / scale exactly, n a whole number of at most 15 digits: then n, with its
 // decimals, is the value rounded to 15 significant digits. False when it is not.
-bool appendScaled(std::string& out, double value, std::int64_t scale, int decimals)
+bool appendScaled(TextBuffer& out, double value, std::int64_t scale, int decimals)
 {
     const double scaled = value * static_cast<double>(scale);
     if (!(std::fabs(scaled) < kPlainLimit))
@@ -216,7 +216,7 @@ void checkFinite(double value, const ValueContext& where)
 }
 
 // `value` (finite, not zero) correctly rounded to 15 significant digits.
-void appendRoundedTo15Digits(std::string& out, double value)
+void appendRoundedTo15Digits(TextBuffer& out, double value)
 {
     char buffer[40];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
@@ -227,12 +227,12 @@ void appendRoundedTo15Digits(std::string& out, double value)
 
 std::string floatText(double value, const ValueContext& where)
 {
-    std::string text;
+    TextBuffer text;
     appendFloatText(text, value, where);
-    return text;
+    return text.str();
 }
 
-void appendFloatText(std::string& out, double value, const ValueContext& where)
+void appendFloatText(TextBuffer& out, double value, const ValueContext& where)
 {
     checkFinite(value, where);
     if (value == 0.0) {
@@ -261,9 +261,9 @@ std::string floatTextRoundedTo15Digits(double value, const ValueContext& where)
     checkFinite(value, where);
     if (value == 0.0)
         return "0";
-    std::string text;
+    TextBuffer text;
     appendRoundedTo15Digits(text, value);
-    return text;
+    return text.str();
 }
 
 std::string bcdText(const paradox::BcdDigits& bcd, const ValueContext& where)
@@ -318,12 +318,12 @@ std::string bcdText(const paradox::BcdDigits& bcd, const ValueContext& where)
 
 std::string dateText(std::int32_t day)
 {
-    std::string text;
+    TextBuffer text;
     appendDateText(text, day);
-    return text;
+    return text.str();
 }
 
-void appendDateText(std::string& out, std::int32_t day)
+void appendDateText(TextBuffer& out, std::int32_t day)
 {
     if (day < kFirstDay || day > kLastDay)
         out += outOfRangeDay(integerText(day));
@@ -340,12 +340,12 @@ std::string timeText(std::int32_t milliseconds, const ValueContext& where)
 
 std::string timestampText(double milliseconds, const ValueContext& where)
 {
-    std::string text;
+    TextBuffer text;
     appendTimestampText(text, milliseconds, where);
-    return text;
+    return text.str();
 }
 
-void appendTimestampText(std::string& out, double milliseconds, const ValueContext& where)
+void appendTimestampText(TextBuffer& out, double milliseconds, const ValueContext& where)
 {
     if (std::isnan(milliseconds))
         throwDamaged(where, "the stored timestamp is not a number (NaN)");

@@ -2,6 +2,7 @@
 // The texts of field values, fixed here and never taken from the machine's locale: decimal separator ".",
 // short date format "yyyy-mm-dd", long time format "hh:nn:ss" in 24 hours.
 
+#include "base/TextBuffer.h"
 #include "paradox/FieldDecode.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ struct ValueContext {
 
 // Whole numbers: plain decimal, "-" before a negative one.
 std::string integerText(std::int64_t value);
-void appendIntegerText(std::string& out, std::int64_t value);
+void appendIntegerText(TextBuffer& out, std::int64_t value);
 
 // N and $: rounded to 15 significant digits, trailing zeros dropped; plain form when the rounded value is at
 // least 0.0001 and below 1E15 in magnitude, else "1E-5", "1.5E20", "-2.5E-7". Zero (and minus zero) is "0".
@@ -30,7 +31,7 @@ void appendIntegerText(std::string& out, std::int64_t value);
 std::string floatText(double value, const ValueContext& where);
 // The same text appended to `out`. Most values take a short way (whole numbers, amounts of 2 or 4 decimals,
 // values whose shortest exact text has at most 15 digits) that gives the same text as the full rounding.
-void appendFloatText(std::string& out, double value, const ValueContext& where);
+void appendFloatText(TextBuffer& out, double value, const ValueContext& where);
 // floatText by the full rounding to 15 digits alone, without the short ways: what they are tested against.
 std::string floatTextRoundedTo15Digits(double value, const ValueContext& where);
 
@@ -42,7 +43,7 @@ std::string bcdText(const paradox::BcdDigits& bcd, const ValueContext& where);
 // D: day 1 = 1 Jan 0001 (proleptic Gregorian) as "yyyy-mm-dd". A day outside the years 1 to 9999 gives
 // "day <n>" (for example "day -366"), a text that no date parse reads, so it can never become a wrong date.
 std::string dateText(std::int32_t day);
-void appendDateText(std::string& out, std::int32_t day);
+void appendDateText(TextBuffer& out, std::int32_t day);
 
 // T: milliseconds since midnight as "hh:nn:ss", the milliseconds dropped. Throws EDatabaseError for a time
 // below 0 or of 24 hours or more.
@@ -52,7 +53,7 @@ std::string timeText(std::int32_t milliseconds, const ValueContext& where);
 // the time of day (milliseconds dropped) is not midnight. Outside the years 1 to 9999: "day <n>", n the day
 // number, as for dates. Throws EDatabaseError for NaN or an infinity.
 std::string timestampText(double milliseconds, const ValueContext& where);
-void appendTimestampText(std::string& out, double milliseconds, const ValueContext& where);
+void appendTimestampText(TextBuffer& out, double milliseconds, const ValueContext& where);
 
 // L.
 inline std::string_view booleanText(bool value)

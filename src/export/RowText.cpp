@@ -38,14 +38,14 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Text types: cleaned, quoted, null when nothing is left. No quote mark survives the cleaning, so none
 // needs doubling.
-void appendText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii)
+void appendText(TextBuffer& row, std::string_view text, const codepage::AsciiFold& ascii)
 {
     appendCleanedText(row, text, ascii);
 }
 
 // Any other value that goes through the row replacements: line feed and carriage return become blanks,
 // runs of blanks one blank, and (between quotes) every single quote is written twice.
-void appendReplaced(std::string& row, std::string_view text, bool quoted)
+void appendReplaced(TextBuffer& row, std::string_view text, bool quoted)
 {
     // Numbers and times hold none of these bytes: they go in whole.
     bool plain = true;
@@ -78,16 +78,15 @@ void appendReplaced(std::string& row, std::string_view text, bool quoted)
         row.push_back('\'');
 }
 
-void appendHexDigits(std::string& row, std::string_view bytes)
+void appendHexDigits(TextBuffer& row, std::string_view bytes)
 {
-    const std::size_t start = row.size();
-    row.resize(start + 2 * bytes.size());
-    char* out = row.data() + start;
+    char* out = row.room(2 * bytes.size());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         *out++ = kHexDigits[byte >> 4];
         *out++ = kHexDigits[byte & 0x0F];
     }
+    row.setEnd(out);
 }
 
 [[noreturn]] void throwInvalidDate(std::string_view text)
@@ -152,7 +151,7 @@ std::string_view validDatePart(std::string_view text)
     return text.substr(0, kDateLength);
 }
 
-void appendHex(std::string& row, std::string_view bytes)
+void appendHex(TextBuffer& row, std::string_view bytes)
 {
     row.append("0x");
     appendHexDigits(row, bytes);
@@ -160,7 +159,7 @@ void appendHex(std::string& row, std::string_view bytes)
 
 } // namespace
 
-void HexLiteral::feed(std::string& row, std::string_view piece)
+void HexLiteral::feed(TextBuffer& row, std::string_view piece)
 {
     if (piece.empty())
         return;
@@ -170,7 +169,7 @@ void HexLiteral::feed(std::string& row, std::string_view piece)
     appendHexDigits(row, piece);
 }
 
-void HexLiteral::finish(std::string& row)
+void HexLiteral::finish(TextBuffer& row)
 {
     if (!m_started)
         appendNull(row);
@@ -189,7 +188,7 @@ std::string StrippedOfNonAscii(std::string_view text)
     return kept;
 }
 
-void finishQuotedDate(std::string& row, std::size_t quote)
+void finishQuotedDate(TextBuffer& row, std::size_t quote)
 {
     if (row.size() == quote + 1) {
         row.resize(quote);
@@ -201,7 +200,7 @@ void finishQuotedDate(std::string& row, std::size_t quote)
     row.push_back('\'');
 }
 
-void finishDataLayerDate(std::string& row, std::size_t quote)
+void finishDataLayerDate(TextBuffer& row, std::size_t quote)
 {
     // Reading back each date the data layer wrote a moment ago cost more than writing it.
     constexpr std::size_t kDateLength = 10;
@@ -219,7 +218,7 @@ std::string rewrittenDate(std::string_view text)
     return std::string(validDatePart(text));
 }
 
-void appendValue(std::string& row, TFieldType type, std::string_view text, const codepage::AsciiFold& ascii)
+void appendValue(TextBuffer& row, TFieldType type, std::string_view text, const codepage::AsciiFold& ascii)
 {
     const auto index = static_cast<std::size_t>(type);
     const Treatment treatment = index < kTreatments.size() ? kTreatments[index] : Treatment::None;
@@ -263,7 +262,7 @@ void appendValue(std::string& row, TFieldType type, std::string_view text, const
     }
 }
 
-void renderRowText(std::span<const FieldText> fields, std::string& row)
+void renderRowText(std::span<const FieldText> fields, TextBuffer& row)
 {
     row.clear();
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -20,6 +20,7 @@
 //
 // Only the boolean field becomes 1 or 0: a text such as "Trueman" or "FALSE alarm" is written as it is.
 
+#include "base/TextBuffer.h"
 #include "data/CodePage.h"
 #include "data/FieldType.h"
 #include "export/TextReport.h"
@@ -79,15 +80,15 @@ std::string rewrittenDate(std::string_view text);
 // The end of a DateFieldTypes value written in place: `row` holds a single quote at `quote` and the data
 // layer's text after it. Leaves what appendValue writes for that text (the date quoted, or null), and
 // throws as it does.
-void finishQuotedDate(std::string& row, std::size_t quote);
+void finishQuotedDate(TextBuffer& row, std::size_t quote);
 
 // finishQuotedDate for the text TField::AppendAsString writes for a DateFieldTypes value: a day of the years
 // 1 to 9999 is always a valid "yyyy-mm-dd[ hh:nn:ss]" there, so only its length is looked at; any other
 // text ("day <n>", or none) is finished by finishQuotedDate, which writes null or throws.
-void finishDataLayerDate(std::string& row, std::size_t quote);
+void finishDataLayerDate(TextBuffer& row, std::size_t quote);
 
 // The bare word that stands for a value with nothing in it.
-inline void appendNull(std::string& row)
+inline void appendNull(TextBuffer& row)
 {
     row.append("null");
 }
@@ -106,11 +107,11 @@ struct FieldText {
 // Throws EConvertError for a date that cannot be read, a boolean text other than "True"/"False", or a type
 // the export cannot write (ftUnknown, ftCursor, ftADT, ftArray, ftReference, ftDataSet).
 void appendValue(
-    std::string& row, TFieldType type, std::string_view text, const codepage::AsciiFold& ascii = codepage::asciiOnly());
+    TextBuffer& row, TFieldType type, std::string_view text, const codepage::AsciiFold& ascii = codepage::asciiOnly());
 
 // Puts the RowText of `fields` into `row` (its earlier content is dropped, its capacity kept).
 // Throws what appendValue throws.
-void renderRowText(std::span<const FieldText> fields, std::string& row);
+void renderRowText(std::span<const FieldText> fields, TextBuffer& row);
 
 // The text cleaning of one value given in pieces: the same bytes as appendValue gives for the whole text
 // of a TextFieldTypes value, whatever the pieces (a run of blanks may span pieces). Nothing is held back
@@ -133,14 +134,14 @@ public:
         bool substitution = false; // the value as written holds "$("
         bool any() const { return replaced || dropped || nulled || substitution; }
     };
-    void feed(std::string& row, std::string_view piece);
+    void feed(TextBuffer& row, std::string_view piece);
     // Closes the value (or writes null) and makes the cleaning ready for the next one.
-    Outcome finish(std::string& row);
+    Outcome finish(TextBuffer& row);
 
 private:
-    friend Outcome appendCleanedText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii);
+    friend Outcome appendCleanedText(TextBuffer& row, std::string_view text, const codepage::AsciiFold& ascii);
     // feed() and finish() for a whole value, the cleaning not made ready for another.
-    Outcome whole(std::string& row, std::string_view text);
+    Outcome whole(TextBuffer& row, std::string_view text);
     Outcome outcome() const;
     // Both write at `out` and return where writing goes on (a pointer kept in a register, not in memory).
     char* openRun(char* out);
@@ -164,14 +165,14 @@ private:
 
 // The cleaning of a whole TextFieldTypes value (bytes above 127 folded by `ascii`) appended to `row`:
 // the bytes appendValue gives for it, quotes or null included, and what the cleaning changed.
-TextCleaning::Outcome appendCleanedText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii);
+TextCleaning::Outcome appendCleanedText(TextBuffer& row, std::string_view text, const codepage::AsciiFold& ascii);
 
 // A binary literal given in pieces: "0x" before the first, then two hex digits per byte; null when no
 // piece came. The same bytes as appendValue gives for the whole value of a BinaryFieldTypes blob.
 class HexLiteral {
 public:
-    void feed(std::string& row, std::string_view piece);
-    void finish(std::string& row);
+    void feed(TextBuffer& row, std::string_view piece);
+    void finish(TextBuffer& row);
 
 private:
     bool m_started = false;
@@ -194,7 +195,7 @@ public:
     // spill, the RowText is what the spill was given, in order, followed by `row`. A field that cannot be
     // read or rendered throws ExportFailure naming the table file, the record and the field, with the data
     // layer's or appendValue's failure as its cause.
-    void render(std::string& row, const Spill& spill = {});
+    void render(TextBuffer& row, const Spill& spill = {});
 
 private:
     enum class Step : std::uint8_t { Number, String, Date, Text, BinaryBlob, Other };
@@ -204,19 +205,19 @@ private:
         Step step;
         const codepage::AsciiFold* ascii; // Text: the fold of its bytes above 127
     };
-    void appendField(const Field& field, std::string& row, const Spill& spill);
+    void appendField(const Field& field, TextBuffer& row, const Spill& spill);
     void note(const Field& field, const TextCleaning::Outcome& outcome);
     TextExample example(const Field& field) const;
 
     TQuery* m_query;
     TextReport* m_report;
     std::vector<Field> m_plan;
-    std::string m_text; // the value text of the field in hand, for the steps that need it whole
+    TextBuffer m_text; // the value text of the field in hand, for the steps that need it whole
 };
 
 // The RowText of the query's current record, over all its fields, into `row`. A field that cannot be read
 // or rendered throws ExportFailure naming the table file, the record and the field, with the data layer's
 // or appendValue's failure as its cause.
-void renderRowText(TQuery& query, std::string& row);
+void renderRowText(TQuery& query, TextBuffer& row);
 
 } // namespace kv

@@ -48,7 +48,7 @@ namespace {
 // that the callback is held without an allocation.
 template <typename Literal> struct PieceSink {
     Literal literal;
-    std::string& row;
+    TextBuffer& row;
     const RowRenderer::Spill& spill;
 
     void take(std::string_view piece)
@@ -64,7 +64,7 @@ template <typename Literal> struct PieceSink {
 } // namespace
 
 // Inlined into render(): a call for each value costs more than the value itself.
-[[gnu::always_inline]] inline void RowRenderer::appendField(const Field& field, std::string& row, const Spill& spill)
+[[gnu::always_inline]] inline void RowRenderer::appendField(const Field& field, TextBuffer& row, const Spill& spill)
 {
     switch (field.step) {
     case Step::Number: {
@@ -130,7 +130,7 @@ TextExample RowRenderer::example(const Field& field) const
     // Read again and written by the same rendering: only the first value of each kind comes here. Only
     // what the example shows is kept, so that a large value is not held whole here either.
     std::string stored;
-    std::string written;
+    TextBuffer written;
     TextCleaning cleaning(*field.ascii);
     bool writtenCut = false;
     field.field->ReadStoredText([&](std::string_view piece) {
@@ -154,11 +154,11 @@ TextExample RowRenderer::example(const Field& field) const
         written.resize(kTextExampleBytes);
         written += "...";
     }
-    example.asWritten = std::move(written);
+    example.asWritten = written.str();
     return example;
 }
 
-void RowRenderer::render(std::string& row, const Spill& spill)
+void RowRenderer::render(TextBuffer& row, const Spill& spill)
 {
     row.clear();
     std::size_t i = 0;
@@ -174,7 +174,7 @@ void RowRenderer::render(std::string& row, const Spill& spill)
     }
 }
 
-void renderRowText(TQuery& query, std::string& row)
+void renderRowText(TQuery& query, TextBuffer& row)
 {
     RowRenderer(query).render(row);
 }

@@ -74,7 +74,7 @@ TableFigures writeBlock(
             figures.text.substitution = TextPlace { query.CodePage().toUtf8(query.Fields(i).FieldName()), 0 };
     }
     RowRenderer renderer(query, &figures.text);
-    std::string row;
+    TextBuffer row;
     // A record of large values is written as it is rendered, "(" first; the rest of its line follows.
     bool spilled = false;
     const RowRenderer::Spill spill = [&](std::string_view part) {

@@ -65,7 +65,7 @@ KeptRun keptRun(const char* in)
 
 // A whole value: the cleaning in pieces given one piece, so that one cleaning decides every value's text
 // and what it changed.
-TextCleaning::Outcome appendCleanedText(std::string& row, std::string_view text, const codepage::AsciiFold& ascii)
+TextCleaning::Outcome appendCleanedText(TextBuffer& row, std::string_view text, const codepage::AsciiFold& ascii)
 {
     return TextCleaning(ascii).whole(row, text);
 }
@@ -172,16 +172,14 @@ char* TextCleaning::clean(char* out, const char* in, const char* const end)
     return out;
 }
 
-void TextCleaning::feed(std::string& row, std::string_view piece)
+void TextCleaning::feed(TextBuffer& row, std::string_view piece)
 {
     // At most each byte's longest replacement and one more (the opening quote, or a blank that an earlier
     // piece left pending) are written: room is made once, the bytes written through a pointer.
-    const std::size_t start = row.size();
-    row.resize(start + piece.size() * m_growth + 1);
-    char* const first = row.data() + start;
+    char* const first = row.room(piece.size() * m_growth + 1);
     char* const out = clean(first, piece.data(), piece.data() + piece.size());
     noteSubstitution(first, out);
-    row.resize(static_cast<std::size_t>(out - row.data()));
+    row.setEnd(out);
 }
 
 void TextCleaning::noteSubstitution(const char* first, const char* end)
@@ -218,7 +216,7 @@ TextCleaning::Outcome TextCleaning::outcome() const
     return outcome;
 }
 
-TextCleaning::Outcome TextCleaning::finish(std::string& row)
+TextCleaning::Outcome TextCleaning::finish(TextBuffer& row)
 {
     if (m_started)
         row.push_back('\'');
@@ -229,17 +227,15 @@ TextCleaning::Outcome TextCleaning::finish(std::string& row)
     return done;
 }
 
-TextCleaning::Outcome TextCleaning::whole(std::string& row, std::string_view text)
+TextCleaning::Outcome TextCleaning::whole(TextBuffer& row, std::string_view text)
 {
     // feed() and finish() in one: the room made for the text holds the closing quote too.
-    const std::size_t start = row.size();
-    row.resize(start + text.size() * m_growth + 2);
-    char* const first = row.data() + start;
+    char* const first = row.room(text.size() * m_growth + 2);
     char* out = clean(first, text.data(), text.data() + text.size());
     noteSubstitution(first, out);
     if (m_started)
         *out++ = '\'';
-    row.resize(static_cast<std::size_t>(out - row.data()));
+    row.setEnd(out);
     if (!m_started)
         appendNull(row);
     return outcome();

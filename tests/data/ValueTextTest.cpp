@@ -103,7 +103,7 @@ TEST(FloatText, ShortWaysGiveTheTextOfTheFullRounding)
         if (!std::isfinite(value))
             continue;
         ASSERT_EQ(floatText(value, kWhere), floatTextRoundedTo15Digits(value, kWhere)) << std::hexfloat << value;
-        std::string appended = "x";
+        kv::TextBuffer appended("x");
         appendFloatText(appended, value, kWhere);
         ASSERT_EQ(appended, "x" + floatText(value, kWhere));
     }

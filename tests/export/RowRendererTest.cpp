@@ -46,9 +46,9 @@ TEST(RowPieces, CleaningAndHexGiveTheSameBytesInPiecesAsWhole)
         for (int i = 0; i < count; ++i)
             text += atoms[pick(random)];
 
-        std::string whole;
+        TextBuffer whole;
         appendValue(whole, ftMemo, text);
-        std::string pieced;
+        TextBuffer pieced;
         TextCleaning cleaning;
         for (const std::string_view piece : randomPieces(text, random, 1 + round % 9))
             cleaning.feed(pieced, piece);
@@ -104,18 +104,18 @@ TEST(RowRenderer, GivesTheRowTextOfTheFieldsAsStringOnEveryFixtureTable)
                 continue; // a table that cannot be opened has no values (the golden tests cover its message)
             }
             RowRenderer renderer(query);
-            std::string row;
+            TextBuffer row;
             for (; !query.Eof(); query.Next(), ++records) {
                 std::vector<std::string> texts;
                 std::vector<std::string> stored; // of ftString and ftMemo, folded from the table's code page
                 std::vector<FieldText> fields;
-                std::string plainRow;
+                TextBuffer plainRow;
                 std::string plainError;
                 try {
                     for (int i = 0; i < query.FieldCount(); ++i) {
                         TField& field = query.Fields(i);
                         texts.push_back(field.AsString());
-                        std::string appended = "x";
+                        TextBuffer appended("x");
                         field.AppendAsString(appended);
                         ASSERT_EQ(appended, "x" + texts.back()) << set.path() << " " << name << " field " << i;
                         std::string pieces;

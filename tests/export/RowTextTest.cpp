@@ -17,9 +17,9 @@ namespace {
 
 std::string rowOf(std::vector<FieldText> fields)
 {
-    std::string row = "left over from an earlier record";
+    TextBuffer row("left over from an earlier record");
     renderRowText(fields, row);
-    return row;
+    return row.str();
 }
 
 std::string valueOf(TFieldType type, std::string_view text)
@@ -94,7 +94,7 @@ TEST(TextCleaning, EachByteIsCleanedWhereverItStandsAndEveryDollarBracketIsSeen)
     for (std::size_t at = 0; at + 2 <= 24; ++at) {
         std::string text(24, 'x');
         text.replace(at, 2, "$(");
-        std::string row;
+        TextBuffer row;
         EXPECT_TRUE(appendCleanedText(row, text, codepage::asciiOnly()).substitution) << at;
         text[at + 1] = ')';
         EXPECT_FALSE(appendCleanedText(row, text, codepage::asciiOnly()).substitution) << at;
@@ -228,7 +228,7 @@ TEST(RowText, UnreadableValuesRaiseEConvertError)
         { ftDataSet, "1", "A field of type ftDataSet cannot be written to the script" },
     };
     for (const BadValueCase& c : cases) {
-        std::string row;
+        TextBuffer row;
         try {
             appendValue(row, c.type, c.text);
             ADD_FAILURE() << c.text << " was accepted as " << row;
@@ -242,13 +242,13 @@ TEST(RowText, UnreadableValuesRaiseEConvertError)
 // What `write` leaves in "x," followed by `start`, or what it throws (then only that).
 template <typename Write> std::string writtenOrThrown(std::string start, Write write)
 {
-    std::string row = "x," + start;
+    TextBuffer row("x," + start);
     try {
         write(row);
     } catch (const std::exception& e) {
         return std::string("thrown: ") + e.what();
     }
-    return row;
+    return row.str();
 }
 
 // A date finished in place in the row, as the export writes it, gives appendValue's bytes or its error.
@@ -256,8 +256,8 @@ TEST(RowText, DatesFinishedInPlaceAreWrittenAsAppendValueWritesThem)
 {
     for (const std::string text : { "", "1998-03-05", "1998-03-05 14:30:00", "9999-12-31", "day -366", "1998-02-30",
              "1998-03-05 24:00:00", "0000-01-01" }) {
-        EXPECT_EQ(writtenOrThrown("'" + text, [](std::string& row) { kv::finishQuotedDate(row, 2); }),
-            writtenOrThrown("", [&text](std::string& row) { kv::appendValue(row, kv::ftDate, text); }))
+        EXPECT_EQ(writtenOrThrown("'" + text, [](kv::TextBuffer& row) { kv::finishQuotedDate(row, 2); }),
+            writtenOrThrown("", [&text](kv::TextBuffer& row) { kv::appendValue(row, kv::ftDate, text); }))
             << text;
     }
 }
@@ -274,8 +274,8 @@ TEST(RowText, DataLayerDatesAreFinishedAsEveryDate)
     }
     texts.push_back(kv::valuetext::dateText(3652059));
     for (const std::string& text : texts) {
-        EXPECT_EQ(writtenOrThrown("'" + text, [](std::string& row) { kv::finishDataLayerDate(row, 2); }),
-            writtenOrThrown("'" + text, [](std::string& row) { kv::finishQuotedDate(row, 2); }))
+        EXPECT_EQ(writtenOrThrown("'" + text, [](kv::TextBuffer& row) { kv::finishDataLayerDate(row, 2); }),
+            writtenOrThrown("'" + text, [](kv::TextBuffer& row) { kv::finishQuotedDate(row, 2); }))
             << text;
     }
 }

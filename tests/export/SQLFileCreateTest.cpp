@@ -374,12 +374,12 @@ TEST_F(SQLFileCreateTest, ARecordOfLargeValuesIsWrittenAsItIsRendered)
         { { Value::integer(1), Value::blob(memo), Value::blob(graphic), Value::text("x") },
             { Value::integer(2), Value::blob("short"), Value::blank(), Value::text("y") } });
     SQLFileCreate(m_query, m_script, "Appres");
-    std::string first = "1,";
+    TextBuffer first("1,");
     appendValue(first, ftMemo, memo);
     first += ",";
     appendValue(first, ftGraphic, graphic);
     first += ",'x'";
     EXPECT_EQ(closedScript(),
         joinedLines({ "USE[KELVATROPEDB]", "DELETE FROM Appres;", "INSERT INTO Appres([N],[M],[G],[A]) VALUES ",
-            "(" + first + "),", "(2,'short',null,'y')", ";" }));
+            "(" + first.str() + "),", "(2,'short',null,'y')", ";" }));
 }

@@ -51,9 +51,9 @@ std::string renderedAlone(char letter, std::uint16_t codePage, const std::string
     spec.sortOrderName = sortOrder;
     spec.fields = { { "Value", letter, letter == 'A' ? 60 : 20 } };
     WrittenQuery written(spec, { { letter == 'A' ? Value::text(stored) : Value::blob(stored) } });
-    std::string row;
+    TextBuffer row;
     renderRowText(written.query(), row);
-    return row;
+    return row.str();
 }
 
 TEST(TextFold, LettersKeepTheirBaseLetterFromTheTablesCodePage)
@@ -128,7 +128,7 @@ kv::TextReport reportOf(const kv::test::TableSpec& spec, const std::vector<std::
     WrittenQuery written(spec, records);
     kv::TextReport report;
     RowRenderer renderer(written.query(), &report);
-    std::string row;
+    TextBuffer row;
     for (; !written.query().Eof(); written.query().Next())
         renderer.render(row);
     return report;
@@ -180,7 +180,7 @@ TEST(CleaningReport, FindsTheFirstDollarParenthesisAsWritten)
     // Across the pieces of a value, as written: "$" ending one piece, "(" beginning the next.
     for (const auto& [second, found] :
         { std::pair { "(b", true }, std::pair { " (b", false }, std::pair { "'(", true } }) {
-        std::string row;
+        TextBuffer row;
         TextCleaning cleaning;
         cleaning.feed(row, "a$");
         cleaning.feed(row, second);
