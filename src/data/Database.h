@@ -60,6 +60,10 @@ public:
     // ftString only: the characters up to the first NUL as stored, what ReadStoredText gives, without a
     // copy. Valid until the query moves.
     std::string_view StoredString() const;
+    // ftString only: the field's bytes as stored, its characters (those before the first NUL, all when it
+    // has none) and whatever follows them, for the export, whose cleaning finds the NUL as it goes. Valid
+    // until the query moves.
+    std::span<const std::uint8_t> StoredStringField() const;
     // Whether the stored value is blank (ftBytes: all bytes zero, though AsString still gives them).
     bool IsNull() const;
 

@@ -140,14 +140,17 @@ public:
 
 private:
     friend Outcome appendCleanedText(TextBuffer& row, std::string_view text, const codepage::AsciiFold& ascii);
-    // feed() and finish() for a whole value, the cleaning not made ready for another.
-    Outcome whole(TextBuffer& row, std::string_view text);
+    friend Outcome appendCleanedAlpha(
+        TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii);
+    // feed() and finish() for a whole value, the cleaning not made ready for another; with kToNul the
+    // text ends at its first NUL.
+    template <bool kToNul> Outcome whole(TextBuffer& row, std::string_view text);
     Outcome outcome() const;
     // Both write at `out` and return where writing goes on (a pointer kept in a register, not in memory).
     char* openRun(char* out);
     char* skip(char* out, char c);
     // Cleans the bytes from `in` to `end` into `out`; returns the end of what it wrote.
-    char* clean(char* out, const char* in, const char* end);
+    template <bool kToNul> char* clean(char* out, const char* in, const char* end);
     void noteSubstitution(const char* first, const char* end);
 
     const codepage::AsciiFold* m_ascii;
@@ -166,6 +169,11 @@ private:
 // The cleaning of a whole TextFieldTypes value (bytes above 127 folded by `ascii`) appended to `row`:
 // the bytes appendValue gives for it, quotes or null included, and what the cleaning changed.
 TextCleaning::Outcome appendCleanedText(TextBuffer& row, std::string_view text, const codepage::AsciiFold& ascii);
+
+// appendCleanedText for the bytes of an A field as stored: its characters are those before the first NUL
+// (all of them when it has none).
+TextCleaning::Outcome appendCleanedAlpha(
+    TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii);
 
 // A binary literal given in pieces: "0x" before the first, then two hex digits per byte; null when no
 // piece came. The same bytes as appendValue gives for the whole value of a BinaryFieldTypes blob.

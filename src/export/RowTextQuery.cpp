@@ -82,7 +82,7 @@ template <typename Literal> struct PieceSink {
         return;
     }
     case Step::String: {
-        const TextCleaning::Outcome outcome = appendCleanedText(row, field.field->StoredString(), *field.ascii);
+        const TextCleaning::Outcome outcome = appendCleanedAlpha(row, field.field->StoredStringField(), *field.ascii);
         if (m_report != nullptr && outcome.any())
             note(field, outcome);
         return;

@@ -17,8 +17,8 @@ namespace {
 // make blanks); runs of them collapse to one and they are trimmed at both ends of the value. Dropped: the
 // control bytes (every byte below 32 but line feed and carriage return), the quote marks ' and ", and the
 // brackets. The dollar sign is kept; it has a class of its own so that "$(" is looked for only in text that
-// holds one.
-enum ByteClass : std::uint8_t { kKeep, kDollar, kControl, kBlank, kFold, kDrop };
+// holds one. In an A field the first NUL ends the characters (kEnd): what follows it is not text.
+enum ByteClass : std::uint8_t { kKeep, kDollar, kControl, kBlank, kFold, kDrop, kEnd };
 
 constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
     std::array<std::uint8_t, 256> classes {};
@@ -35,6 +35,12 @@ constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
     return classes;
 }();
 
+constexpr std::array<std::uint8_t, 256> kAlphaByteClass = [] {
+    std::array<std::uint8_t, 256> classes = kTextByteClass;
+    classes[0] = kEnd;
+    return classes;
+}();
+
 #if defined(__SSE2__)
 // How many of the 16 bytes at `in` form a run of bytes kept, a single blank between two of them included
 // (the byte before `in` is one), and whether the run holds a "$". Sixteen bytes at a time: the most of a
@@ -44,7 +50,7 @@ struct KeptRun {
     bool dollar;
 };
 
-KeptRun keptRun(const char* in)
+[[gnu::always_inline]] inline KeptRun keptRun(const char* in)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
@@ -59,6 +65,63 @@ KeptRun keptRun(const char* in)
     const auto dollars = static_cast<unsigned>(_mm_movemask_epi8(equal('$')));
     return { kept, (dollars & ((1U << kept) - 1U)) != 0 };
 }
+
+// The most of the A fields hold plain text: bytes kept as they stand, with single blanks between words
+// and nothing to trim. Such a value is its characters, quoted, copied sixteen bytes at a time; writes the
+// value and returns true when it is one (or is empty: null), else writes nothing and returns false, and the
+// cleaning takes the value. `out` has room for the field's width and 18 bytes more.
+[[gnu::always_inline]] inline bool appendPlainAlpha(
+    TextBuffer& row, char* const out, const char* field, std::size_t width)
+{
+    char* write = out + 1;
+    bool blankBefore = true; // a blank at the start is trimmed: not plain
+    char padded[16];
+    for (std::size_t at = 0;; at += 16) {
+        const char* chunkAt = field + at;
+        bool last = width - at <= 16;
+        if (width - at < 16) {
+            // The field's last bytes, followed by NULs as if it went on.
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, chunkAt, width - at);
+            chunkAt = padded;
+        }
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunkAt));
+        const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        // Signed: the bytes above 127 are below 33 too.
+        const __m128i notKept = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(33)), equal(',')),
+            _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(equal('\''), equal('"')), _mm_or_si128(equal('['), equal(']'))), equal('$')));
+        const auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(equal(' ')));
+        const auto other = static_cast<unsigned>(_mm_movemask_epi8(notKept)) & ~blanks;
+        const int length = nuls != 0 ? __builtin_ctz(nuls) : 16;
+        const unsigned before = (1U << length) - 1U;
+        const unsigned blanksBefore = blanks & before;
+        // Anything to drop, fold or look at, two blanks in a row, or a blank after one that ended the chunk
+        // before: the cleaning's.
+        if ((other & before) != 0 || (blanksBefore & (blanksBefore >> 1)) != 0
+            || (blankBefore && (blanksBefore & 1U) != 0))
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(write), bytes);
+        write += length;
+        last = last || nuls != 0;
+        if (last) {
+            // A blank at the end is trimmed: not plain.
+            if (write != out + 1 && write[-1] == ' ')
+                return false;
+            if (write == out + 1) {
+                row.setEnd(out);
+                appendNull(row);
+            } else {
+                *out = '\'';
+                *write++ = '\'';
+                row.setEnd(write);
+            }
+            return true;
+        }
+        blankBefore = (blanksBefore >> 15) != 0;
+    }
+}
 #endif
 
 } // namespace
@@ -67,7 +130,20 @@ KeptRun keptRun(const char* in)
 // and what it changed.
 TextCleaning::Outcome appendCleanedText(TextBuffer& row, std::string_view text, const codepage::AsciiFold& ascii)
 {
-    return TextCleaning(ascii).whole(row, text);
+    return TextCleaning(ascii).whole<false>(row, text);
+}
+
+TextCleaning::Outcome appendCleanedAlpha(
+    TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii)
+{
+    // The characters end at the first NUL, found by the cleaning as it goes: the bytes after them are
+    // looked at no more than the blanks are, and sixteen at a time wherever the field is that wide.
+    const std::string_view bytes(reinterpret_cast<const char*>(field.data()), field.size());
+#if defined(__SSE2__)
+    if (appendPlainAlpha(row, row.room(bytes.size() + 18), bytes.data(), bytes.size()))
+        return {};
+#endif
+    return TextCleaning(ascii).whole<true>(row, bytes);
 }
 
 inline char* TextCleaning::openRun(char* out)
@@ -120,9 +196,10 @@ char* TextCleaning::skip(char* out, char c)
     return out;
 }
 
-char* TextCleaning::clean(char* out, const char* in, const char* const end)
+template <bool kToNul> char* TextCleaning::clean(char* out, const char* in, const char* end)
 {
-    const auto classOf = [](char c) { return kTextByteClass[static_cast<unsigned char>(c)]; };
+    const auto classOf
+        = [](char c) { return (kToNul ? kAlphaByteClass : kTextByteClass)[static_cast<unsigned char>(c)]; };
     bool dollar = false;
     while (in != end) {
         // Blanks, dropped bytes, dollar signs and bytes above 127 up to the next byte kept; a byte above 127 is
@@ -137,6 +214,9 @@ char* TextCleaning::clean(char* out, const char* in, const char* const end)
                 out = openRun(out);
                 *out++ = '$';
                 dollar = true;
+            } else if (kToNul && byteClass == kEnd) {
+                end = in;
+                break;
             } else {
                 out = skip(out, *in);
             }
@@ -177,7 +257,7 @@ void TextCleaning::feed(TextBuffer& row, std::string_view piece)
     // At most each byte's longest replacement and one more (the opening quote, or a blank that an earlier
     // piece left pending) are written: room is made once, the bytes written through a pointer.
     char* const first = row.room(piece.size() * m_growth + 1);
-    char* const out = clean(first, piece.data(), piece.data() + piece.size());
+    char* const out = clean<false>(first, piece.data(), piece.data() + piece.size());
     noteSubstitution(first, out);
     row.setEnd(out);
 }
@@ -227,11 +307,11 @@ TextCleaning::Outcome TextCleaning::finish(TextBuffer& row)
     return done;
 }
 
-TextCleaning::Outcome TextCleaning::whole(TextBuffer& row, std::string_view text)
+template <bool kToNul> TextCleaning::Outcome TextCleaning::whole(TextBuffer& row, std::string_view text)
 {
     // feed() and finish() in one: the room made for the text holds the closing quote too.
     char* const first = row.room(text.size() * m_growth + 2);
-    char* out = clean(first, text.data(), text.data() + text.size());
+    char* out = clean<kToNul>(first, text.data(), text.data() + text.size());
     noteSubstitution(first, out);
     if (m_started)
         *out++ = '\'';

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace kv;
@@ -60,6 +62,35 @@ TEST(StrippedOfNonAscii, KeepsPrintableAsciiLineFeedAndCarriageReturn)
                                  "c\x7F"),
         "abc\x7F");
     EXPECT_EQ(StrippedOfNonAscii(""), "");
+}
+
+// An A field as stored (its characters up to the first NUL, then anything) is cleaned as its characters
+// are, whatever its width, wherever the NUL and the blanks fall against the sixteen-byte steps.
+TEST(TextCleaning, AFieldsAreCleanedAsTheirCharactersUpToTheFirstNul)
+{
+    const std::vector<std::string> atoms { "a", "Zz9", " ", "  ", ",", "'", "$", "$(", "[x]", "\t", "\xE9", "\xA0",
+        "\n", std::string(1, '\0'), "\x7F", "abcdefghijklmnop" };
+    const codepage::AsciiFold& western = codepage::Converter::forTable(1252, "ANSIINTL").ascii();
+    std::mt19937 random(1219);
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t width = 1 + random() % 40;
+        std::string field;
+        while (field.size() < width)
+            field += atoms[random() % atoms.size()];
+        field.resize(width);
+        const std::string characters = field.substr(0, field.find('\0'));
+        for (const codepage::AsciiFold* ascii : { &codepage::asciiOnly(), &western }) {
+            TextBuffer expected("1,");
+            const TextCleaning::Outcome wanted = appendCleanedText(expected, characters, *ascii);
+            TextBuffer written("1,");
+            const TextCleaning::Outcome got = appendCleanedAlpha(
+                written, { reinterpret_cast<const std::uint8_t*>(field.data()), field.size() }, *ascii);
+            ASSERT_EQ(written, expected) << "field \"" << field << "\"";
+            ASSERT_EQ(std::tuple(got.replaced, got.dropped, got.nulled, got.substitution),
+                std::tuple(wanted.replaced, wanted.dropped, wanted.nulled, wanted.substitution))
+                << "field \"" << field << "\"";
+        }
+    }
 }
 
 // Every byte, wherever it stands among bytes kept, gets its own treatment (kept, a blank, or lost), and a
