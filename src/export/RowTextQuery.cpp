@@ -88,6 +88,11 @@ template <typename Literal> struct PieceSink {
         return;
     }
     case Step::Text: {
+        // A blank value has nothing to read: the most of the memos of many tables.
+        if (field.field->IsNull()) {
+            appendNull(row);
+            return;
+        }
         PieceSink<TextCleaning> sink { TextCleaning(*field.ascii), row, spill };
         field.field->ReadStoredText([&sink](std::string_view piece) { sink.take(piece); });
         const TextCleaning::Outcome outcome = sink.literal.finish(row);
@@ -96,6 +101,10 @@ template <typename Literal> struct PieceSink {
         return;
     }
     case Step::BinaryBlob: {
+        if (field.field->IsNull()) {
+            appendNull(row);
+            return;
+        }
         PieceSink<HexLiteral> sink { HexLiteral(), row, spill };
         field.field->ReadAsString([&sink](std::string_view piece) { sink.take(piece); });
         sink.literal.finish(row);
