@@ -5,8 +5,6 @@
 #include "paradox/Bytes.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 namespace kv::paradox {
 
@@ -17,57 +15,7 @@ bool allZero(std::span<const std::uint8_t> bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-std::uint64_t bigEndian(std::span<const std::uint8_t> bytes)
-{
-    std::uint64_t value = 0;
-    for (const std::uint8_t b : bytes)
-        value = (value << 8) | b;
-    return value;
-}
-
 } // namespace
-
-std::optional<std::int16_t> decodeShort(std::span<const std::uint8_t> bytes)
-{
-    if (bytes.size() < 2 || allZero(bytes.first(2)))
-        return std::nullopt;
-    const auto raw = static_cast<std::uint16_t>(bigEndian(bytes.first(2)) ^ 0x8000u);
-    return static_cast<std::int16_t>(raw);
-}
-
-std::optional<std::int32_t> decodeLong(std::span<const std::uint8_t> bytes)
-{
-    if (bytes.size() < 4 || allZero(bytes.first(4)))
-        return std::nullopt;
-    const auto raw = static_cast<std::uint32_t>(bigEndian(bytes.first(4)) ^ 0x80000000u);
-    return static_cast<std::int32_t>(raw);
-}
-
-std::optional<double> decodeDouble(std::span<const std::uint8_t> bytes)
-{
-    if (bytes.size() < 8)
-        return std::nullopt;
-    // The eight bytes in one load, most significant first.
-    std::uint64_t raw = 0;
-    std::memcpy(&raw, bytes.data(), sizeof raw);
-    if constexpr (std::endian::native == std::endian::little)
-        raw = __builtin_bswap64(raw);
-    if (raw == 0)
-        return std::nullopt; // blank: all eight bytes zero
-    // Positive values have the top bit set; negative ones are stored with every bit inverted.
-    if ((raw & 0x8000000000000000u) != 0)
-        raw &= 0x7FFFFFFFFFFFFFFFu;
-    else
-        raw = ~raw;
-    return std::bit_cast<double>(raw);
-}
-
-std::optional<bool> decodeLogical(std::span<const std::uint8_t> bytes)
-{
-    if (bytes.empty() || bytes[0] == 0)
-        return std::nullopt;
-    return bytes[0] != 0x80;
-}
 
 std::string decodeAlpha(std::span<const std::uint8_t> bytes)
 {
