@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -12,10 +13,6 @@ namespace kv::valuetext {
 
 namespace {
 
-constexpr std::int32_t kFirstDay = 1; // 1 Jan 0001
-constexpr std::int32_t kLastDay = 3652059; // 31 Dec 9999
-// Day 1 of the tables is 1 Jan 0001; the system clock's day 0 is 1 Jan 1970.
-constexpr std::int64_t kDayOf1970 = 719163;
 constexpr std::int64_t kMsPerDay = 86400000;
 
 void appendTwoDigits(std::string& text, std::int64_t value)
@@ -24,53 +21,43 @@ void appendTwoDigits(std::string& text, std::int64_t value)
     text.push_back(static_cast<char>('0' + value % 10));
 }
 
-// The civil date of a day number (days since 1 Jan 1970 of the proleptic Gregorian calendar), by whole
-// eras of 400 years, as std::chrono's year_month_day has it but without its general machinery.
-struct CivilDate {
-    int year;
-    unsigned month;
-    unsigned day;
-};
+// The pairs of digits 00 to 99, so that numbers and dates are written two digits at a time.
+constexpr std::array<char, 200> kPairs = [] {
+    std::array<char, 200> pairs {};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
 
-CivilDate civilDate(std::int64_t daysSince1970)
+// The two digits of `value` (below 100) at `at`.
+void writePair(char* at, std::uint32_t value)
 {
-    const std::int64_t z = daysSince1970 + 719468; // from 1 Mar 0000
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto dayOfEra = static_cast<unsigned>(z - era * 146097); // [0, 146096]
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100); // from 1 Mar
-    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153; // 0 = March
-    const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-    const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    const auto year = static_cast<int>(static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0));
-    return { year, month, day };
+    std::memcpy(at, &kPairs[2 * static_cast<std::size_t>(value)], 2);
+}
+
+// The decimal digits of `value` written so that they end at `end`; returns where they begin.
+char* digitsEndingAt(char* end, std::uint64_t value)
+{
+    while (value >= 100) {
+        end -= 2;
+        writePair(end, static_cast<std::uint32_t>(value % 100));
+        value /= 100;
+    }
+    if (value >= 10) {
+        end -= 2;
+        writePair(end, static_cast<std::uint32_t>(value));
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
 }
 
 void appendYearMonthDay(TextBuffer& text, std::int32_t day)
 {
-    const CivilDate date = civilDate(day - kDayOf1970);
-    // Two digits at a time, from a table of the pairs 00 to 99 (the year is within 1 to 9999).
-    static constexpr std::array<char, 200> kPairs = [] {
-        std::array<char, 200> pairs {};
-        for (std::size_t i = 0; i < 100; ++i) {
-            pairs[2 * i] = static_cast<char>('0' + i / 10);
-            pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-        return pairs;
-    }();
-    const auto year = static_cast<unsigned>(date.year);
-    std::array<char, 10> digits {};
-    const auto pair = [&digits](std::size_t at, std::size_t value) {
-        digits[at] = kPairs[2 * value];
-        digits[at + 1] = kPairs[2 * value + 1];
-    };
-    pair(0, year / 100);
-    pair(2, year % 100);
-    digits[4] = '-';
-    pair(5, date.month);
-    digits[7] = '-';
-    pair(8, date.day);
-    text.append(digits.data(), digits.size());
+    char digits[kDateTextSize];
+    text.append(digits, writeDateText(digits, day));
 }
 
 std::string hourMinuteSecond(std::int64_t milliseconds)
@@ -93,6 +80,35 @@ std::string outOfRangeDay(std::string_view dayNumber)
 
 } // namespace
 
+char* writeDateText(char* at, std::int32_t day)
+{
+    // The civil date by Neri and Schneider's Euclidean affine functions ("Euclidean affine functions and
+    // their application to calendar algorithms", 2022), a few multiplications where the usual way by eras
+    // of 400 years takes a dozen divisions and more steps. Day 1 is 1 Jan 0001, so that the count of days
+    // from 1 Mar 0000 (the computational calendar's years begin in March, the leap day last) is day + 305,
+    // below 2^22 for the years 1 to 9999: no product below overflows.
+    const auto n = static_cast<std::uint32_t>(day) + 305;
+    const std::uint32_t n1 = 4 * n + 3;
+    const std::uint32_t century = n1 / 146097;
+    const std::uint32_t dayOfCentury = n1 % 146097 / 4;
+    const std::uint64_t p2 = std::uint64_t { 2939745 } * (4 * dayOfCentury + 3);
+    const auto yearOfCentury = static_cast<std::uint32_t>(p2 >> 32);
+    const std::uint32_t dayOfYear = static_cast<std::uint32_t>(p2) / 2939745 / 4; // 0 = 1 Mar
+    const std::uint32_t n3 = 2141 * dayOfYear + 197913;
+    const std::uint32_t shiftedMonth = n3 >> 16; // 3 = March ... 14 = February
+    const std::uint32_t dayOfMonth = (n3 & 0xFFFF) / 2141 + 1;
+    const bool januaryOrFebruary = dayOfYear >= 306;
+    const std::uint32_t year = 100 * century + yearOfCentury + (januaryOrFebruary ? 1 : 0);
+    const std::uint32_t month = januaryOrFebruary ? shiftedMonth - 12 : shiftedMonth;
+    writePair(at, year / 100);
+    writePair(at + 2, year % 100);
+    at[4] = '-';
+    writePair(at + 5, month);
+    at[7] = '-';
+    writePair(at + 8, dayOfMonth);
+    return at + kDateTextSize;
+}
+
 void throwDamaged(const ValueContext& where, std::string_view what)
 {
     throw EDatabaseError(DataPlace { std::string(where.fileName), where.record, std::string(where.fieldName) },
@@ -108,9 +124,14 @@ std::string integerText(std::int64_t value)
 
 void appendIntegerText(TextBuffer& out, std::int64_t value)
 {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    char buffer[20];
+    char* const end = buffer + sizeof buffer;
+    const std::uint64_t magnitude
+        = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    char* begin = digitsEndingAt(end, magnitude);
+    if (value < 0)
+        *--begin = '-';
+    out.append(begin, end);
 }
 
 namespace {
@@ -172,11 +193,13 @@ void appendScientific(TextBuffer& out, std::string_view scientific)
 
 constexpr double kPlainLimit = 1e15; // 15 digits before the decimal separator at most
 
-// `value` (not zero) as n / scale exactly, n a whole number of at most 15 digits: then n, with its
-// decimals, is the value rounded to 15 significant digits. False when it is not.
-bool appendScaled(TextBuffer& out, double value, std::int64_t scale, int decimals)
+// `value` (not zero, not whole) as n / scale exactly, n a whole number of at most 15 digits and scale 100
+// or 10000: then n, with its decimals, is the value rounded to 15 significant digits. False when it is not.
+template <std::uint32_t Scale> bool appendScaled(TextBuffer& out, double value)
 {
-    const double scaled = value * static_cast<double>(scale);
+    static_assert(Scale == 100 || Scale == 10000);
+    constexpr int kDecimals = Scale == 100 ? 2 : 4;
+    const double scaled = value * Scale;
     if (!(std::fabs(scaled) < kPlainLimit))
         return false;
     // The whole number nearest to `scaled` (any near one would do: the test below rejects a wrong one).
@@ -184,25 +207,32 @@ bool appendScaled(TextBuffer& out, double value, std::int64_t scale, int decimal
     // n / scale correctly rounded is the double nearest to the decimal n / scale; when that is the value,
     // the value lies within half a unit in its last place of it, far less than half a unit of the 15th
     // digit, so rounding it to 15 digits gives back n / scale.
-    if (static_cast<double>(n) / static_cast<double>(scale) != value)
+    if (static_cast<double>(n) / Scale != value)
         return false;
     const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    if (n < 0)
-        out.push_back('-');
+    // Written from the end: the decimals, their trailing zeros dropped, the point, the whole part, the sign.
     char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude / static_cast<std::uint64_t>(scale)).ptr;
-    out.append(buffer, end);
-    std::uint64_t fraction = magnitude % static_cast<std::uint64_t>(scale);
-    if (fraction != 0) {
-        char places[4];
-        for (int i = decimals; i-- > 0; fraction /= 10)
-            places[i] = static_cast<char>('0' + fraction % 10);
-        int kept = decimals;
-        while (places[kept - 1] == '0')
-            --kept;
-        out.push_back('.');
-        out.append(places, static_cast<std::size_t>(kept));
+    char* const end = buffer + sizeof buffer;
+    const auto fraction = static_cast<std::uint32_t>(magnitude % Scale);
+    char* const point = end - kDecimals - 1;
+    char* textEnd = end;
+    if constexpr (kDecimals == 2) {
+        writePair(point + 1, fraction);
+    } else {
+        writePair(point + 1, fraction / 100);
+        writePair(point + 3, fraction % 100);
     }
+    if (fraction != 0) {
+        while (textEnd[-1] == '0')
+            --textEnd;
+        *point = '.';
+    } else {
+        textEnd = point;
+    }
+    char* begin = digitsEndingAt(point, magnitude / Scale);
+    if (n < 0)
+        *--begin = '-';
+    out.append(begin, textEnd);
     return true;
 }
 
@@ -235,13 +265,26 @@ std::string floatText(double value, const ValueContext& where)
 void appendFloatText(TextBuffer& out, double value, const ValueContext& where)
 {
     checkFinite(value, where);
-    if (value == 0.0) {
-        out.push_back('0');
-        return;
+    appendFiniteFloatText(out, value);
+}
+
+void appendFiniteFloatText(TextBuffer& out, double value)
+{
+    // The most common values without a conversion. Whole numbers (zero and minus zero among them) below 1E15
+    // are their own rounding to 15 digits.
+    if (std::fabs(value) < kPlainLimit) {
+        const auto whole = static_cast<std::int64_t>(value);
+        if (static_cast<double>(whole) == value) {
+            appendIntegerText(out, whole);
+            return;
+        }
+        // Amounts of up to four decimals below 1E11 (the double nearest n / 100 is also the one nearest
+        // 100n / 10000), of up to two decimals below 1E13.
+        if (appendScaled<10000>(out, value))
+            return;
+        if (std::fabs(value) >= kPlainLimit / 10000 && appendScaled<100>(out, value))
+            return;
     }
-    // Whole numbers and amounts of two or four decimals, the most common values, without a conversion.
-    if (appendScaled(out, value, 1, 0) || appendScaled(out, value, 100, 2) || appendScaled(out, value, 10000, 4))
-        return;
     // The shortest text that reads back as the value: when it has at most 15 significant digits it is the
     // value rounded to 15 digits, since a normal value lies within half a unit in its last place of it (a
     // subnormal one has fewer bits, so its shortest text may be much shorter than 15 digits' rounding).
@@ -325,7 +368,7 @@ std::string dateText(std::int32_t day)
 
 void appendDateText(TextBuffer& out, std::int32_t day)
 {
-    if (day < kFirstDay || day > kLastDay)
+    if (day < kFirstDateDay || day > kLastDateDay)
         out += outOfRangeDay(integerText(day));
     else
         appendYearMonthDay(out, day);
@@ -351,8 +394,8 @@ void appendTimestampText(TextBuffer& out, double milliseconds, const ValueContex
         throwDamaged(where, "the stored timestamp is not a number (NaN)");
     if (std::isinf(milliseconds))
         throwDamaged(where, "the stored timestamp is infinite");
-    constexpr double kFirstMs = static_cast<double>(kFirstDay * kMsPerDay);
-    constexpr double kEndMs = static_cast<double>((kLastDay + 1) * kMsPerDay);
+    constexpr double kFirstMs = static_cast<double>(kFirstDateDay * kMsPerDay);
+    constexpr double kEndMs = static_cast<double>((kLastDateDay + 1) * kMsPerDay);
     if (milliseconds < kFirstMs || milliseconds >= kEndMs) {
         out += outOfRangeDay(floatText(std::floor(milliseconds / static_cast<double>(kMsPerDay)), where));
         return;

@@ -32,6 +32,8 @@ std::string floatText(double value, const ValueContext& where);
 // The same text appended to `out`. Most values take a short way (whole numbers, amounts of 2 or 4 decimals,
 // values whose shortest exact text has at most 15 digits) that gives the same text as the full rounding.
 void appendFloatText(TextBuffer& out, double value, const ValueContext& where);
+// appendFloatText of a finite value, which cannot fail.
+void appendFiniteFloatText(TextBuffer& out, double value);
 // floatText by the full rounding to 15 digits alone, without the short ways: what they are tested against.
 std::string floatTextRoundedTo15Digits(double value, const ValueContext& where);
 
@@ -44,6 +46,13 @@ std::string bcdText(const paradox::BcdDigits& bcd, const ValueContext& where);
 // "day <n>" (for example "day -366"), a text that no date parse reads, so it can never become a wrong date.
 std::string dateText(std::int32_t day);
 void appendDateText(TextBuffer& out, std::int32_t day);
+// The days that dateText writes as "yyyy-mm-dd": 1 Jan 0001 to 31 Dec 9999.
+inline constexpr std::int32_t kFirstDateDay = 1;
+inline constexpr std::int32_t kLastDateDay = 3652059;
+inline constexpr std::size_t kDateTextSize = 10; // yyyy-mm-dd
+// dateText of a day from kFirstDateDay to kLastDateDay (no other), its kDateTextSize bytes written at `at`;
+// returns their end.
+char* writeDateText(char* at, std::int32_t day);
 
 // T: milliseconds since midnight as "hh:nn:ss", the milliseconds dropped. Throws EDatabaseError for a time
 // below 0 or of 24 hours or more.

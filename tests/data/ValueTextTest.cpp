@@ -72,8 +72,9 @@ TEST(FloatText, RoundsTo15DigitsWithItsPlainAndScientificForms)
 TEST(FloatText, ShortWaysGiveTheTextOfTheFullRounding)
 {
     std::mt19937_64 random(20261218);
-    std::vector<double> values { 1e15, 999999999999999.0, 99999999999999.99, 9999999999.9999, 0.0001, 0.00009999999,
-        1e-5, 0.5, 0.125, 123456789012345.6, 1234567890123.456, 0.1 + 0.2, 1.0 / 3.0, 2.675, 1.005, 9.9999999999999995,
+    std::vector<double> values { 1e15, 999999999999999.0, -999999999999999.0, 999999999999999.9, 1e11, 99999999999.9999,
+        1e13, 9999999999999.99, 99999999999999.99, 9999999999.9999, 0.0001, 0.00009999999, 0.0005, -0.0001, 1e-5, 0.5,
+        0.125, 123456789012345.6, 1234567890123.456, 0.1 + 0.2, 1.0 / 3.0, 2.675, 1.005, 9.9999999999999995,
         999999999999999.5, 4503599627370496.5, 9007199254740993.0, std::numeric_limits<double>::min(),
         std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min() };
     for (int i = 0; i < 300; ++i)
@@ -85,14 +86,15 @@ TEST(FloatText, ShortWaysGiveTheTextOfTheFullRounding)
         case 0: // any bit pattern
             values.push_back(std::bit_cast<double>(random()));
             break;
-        case 1: // whole numbers and amounts of 2 or 4 decimals, up to 15 digits
-            values.push_back(static_cast<double>(n) / (i % 3 == 0 ? 1.0 : i % 3 == 1 ? 100.0 : 10000.0));
+        case 1: // whole numbers and amounts of 1 to 4 decimals, up to 15 digits
+            values.push_back(static_cast<double>(n) / std::pow(10.0, i % 7 % 5));
             break;
         case 2: // decimals of 1 to 17 digits at every scale
             values.push_back(static_cast<double>(n) * std::pow(10.0, static_cast<double>(random() % 60) - 40.0));
             break;
-        case 3: // a neighbour of an amount, one unit in the last place away
-            values.push_back(std::nextafter(static_cast<double>(n) / 100.0, (i & 8) != 0 ? 1e300 : -1e300));
+        case 3: // a neighbour of a whole number or an amount, one unit in the last place away
+            values.push_back(
+                std::nextafter(static_cast<double>(n) / std::pow(10.0, i % 3 * 2), (i & 8) != 0 ? 1e300 : -1e300));
             break;
         default: // the products a currency field gets from arithmetic
             values.push_back(static_cast<double>(n % 100000) * 0.07 / 3.0);
@@ -304,7 +306,19 @@ TEST(TimestampText, DateWithTheTimeOfDayUnlessMidnight)
 
 TEST(IntegerText, PlainDecimal)
 {
+    std::mt19937_64 random(20261219);
+    for (int i = 0; i < 100000; ++i) {
+        const auto value = static_cast<std::int64_t>(random()) >> (random() % 64);
+        char expected[24];
+        const auto end = std::to_chars(expected, expected + sizeof expected, value).ptr;
+        kv::TextBuffer appended("x");
+        appendIntegerText(appended, value);
+        ASSERT_EQ(appended, "x" + std::string(expected, end));
+    }
     EXPECT_EQ(integerText(0), "0");
+    EXPECT_EQ(integerText(9), "9");
+    EXPECT_EQ(integerText(10), "10");
+    EXPECT_EQ(integerText(-100), "-100");
     EXPECT_EQ(integerText(-42), "-42");
     EXPECT_EQ(integerText(-32767), "-32767");
     EXPECT_EQ(integerText(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
