@@ -66,6 +66,10 @@ public:
     std::span<const std::uint8_t> StoredStringField() const;
     // Whether the stored value is blank (ftBytes: all bytes zero, though AsString still gives them).
     bool IsNull() const;
+    // The field's bytes in the current record as the table stores them, without a copy; valid until the
+    // query moves. For the export, which decodes the numbers and dates of most of its values itself
+    // (paradox/FieldDecode.h) and writes them by ValueText.h, as AppendAsString does.
+    std::span<const std::uint8_t> StoredBytes() const;
 
 private:
     // The blob value in pieces, blank (and counted) where a salvaging query cannot read it.

@@ -88,6 +88,12 @@ bool TField::IsNull() const
     return paradox::isBlank((*m_query->m_fieldInfos)[m_index], heldBytes());
 }
 
+std::span<const std::uint8_t> TField::StoredBytes() const
+{
+    KV_ASSERT(!m_query->m_eof, "StoredBytes() asked of " + FieldName() + " past the last record");
+    return heldBytes();
+}
+
 std::span<const std::uint8_t> TField::heldBytes() const
 {
     const TQuery& query = *m_query;

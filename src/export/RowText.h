@@ -206,7 +206,9 @@ public:
     void render(TextBuffer& row, const Spill& spill = {});
 
 private:
-    enum class Step : std::uint8_t { Number, String, Date, Text, BinaryBlob, Other };
+    // Float, Long, Short and Day: the value decoded from the field's bytes and written by ValueText.h, the
+    // text AppendAsString gives; the other numbers and dates take AppendAsString's text.
+    enum class Step : std::uint8_t { Float, Long, Short, Number, Day, Date, String, Text, BinaryBlob, Other };
     struct Field {
         TField* field;
         TFieldType type;
@@ -214,6 +216,7 @@ private:
         const codepage::AsciiFold* ascii; // Text: the fold of its bytes above 127
     };
     void appendField(const Field& field, TextBuffer& row, const Spill& spill);
+    static void appendDataLayerDate(const Field& field, TextBuffer& row);
     void note(const Field& field, const TextCleaning::Outcome& outcome);
     TextExample example(const Field& field) const;
 

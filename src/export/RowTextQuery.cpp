@@ -2,11 +2,15 @@
 // stands on its own, without the data layer.
 
 #include "data/Database.h"
+#include "data/ValueText.h"
 #include "export/ExportFailure.h"
 #include "export/RowText.h"
+#include "paradox/FieldDecode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <optional>
 
 namespace kv {
 
@@ -24,8 +28,16 @@ RowRenderer::RowRenderer(TQuery& query, TextReport* report)
         // Windows-1252 first would lose the letters that page lacks (a Polish ą of a cp852 table). Blobs and
         // formatted memos have no code page: their bytes above 127 are dropped.
         const codepage::AsciiFold* ascii = &codepage::asciiOnly();
-        if (NumberFieldTypes.contains(type)) {
+        if (type == ftFloat || type == ftCurrency) {
+            step = Step::Float;
+        } else if (type == ftInteger || type == ftAutoInc) {
+            step = Step::Long;
+        } else if (type == ftSmallint) {
+            step = Step::Short;
+        } else if (NumberFieldTypes.contains(type)) {
             step = Step::Number; // digits, ".", "-" and "E" only: nothing for the cleaning or the replacements
+        } else if (type == ftDate) {
+            step = Step::Day;
         } else if (DateFieldTypes.contains(type)) {
             step = Step::Date;
         } else if (type == ftString) {
@@ -61,26 +73,69 @@ template <typename Literal> struct PieceSink {
     }
 };
 
+// A whole number decoded from a field, null when blank.
+template <typename Integer> void appendInteger(TextBuffer& row, const std::optional<Integer>& value)
+{
+    if (value)
+        valuetext::appendIntegerText(row, *value);
+    else
+        appendNull(row);
+}
+
 } // namespace
+
+// A DateFieldTypes value by the data layer's text, read back.
+void RowRenderer::appendDataLayerDate(const Field& field, TextBuffer& row)
+{
+    const std::size_t quote = row.size();
+    row.push_back('\'');
+    field.field->AppendAsString(row);
+    finishDataLayerDate(row, quote);
+}
 
 // Inlined into render(): a call for each value costs more than the value itself.
 [[gnu::always_inline]] inline void RowRenderer::appendField(const Field& field, TextBuffer& row, const Spill& spill)
 {
     switch (field.step) {
+    case Step::Float:
+        if (const std::optional<double> value = paradox::decodeDouble(field.field->StoredBytes()); !value)
+            appendNull(row);
+        else if (std::isfinite(*value))
+            valuetext::appendFiniteFloatText(row, *value);
+        else
+            field.field->AppendAsString(row); // throws the damaged value's error
+        return;
+    case Step::Long:
+        appendInteger(row, paradox::decodeLong(field.field->StoredBytes()));
+        return;
+    case Step::Short:
+        appendInteger(row, paradox::decodeShort(field.field->StoredBytes()));
+        return;
     case Step::Number: {
         const std::size_t start = row.size();
         field.field->AppendAsString(row);
         if (row.size() == start)
-            row.append("null");
+            appendNull(row);
         return;
     }
-    case Step::Date: {
-        const std::size_t quote = row.size();
-        row.push_back('\'');
-        field.field->AppendAsString(row);
-        finishDataLayerDate(row, quote);
+    case Step::Day: {
+        // A day of the years 1 to 9999 is always a valid date: written quoted at once, never read back.
+        const std::optional<std::int32_t> day = paradox::decodeLong(field.field->StoredBytes());
+        if (!day) {
+            appendNull(row);
+        } else if (*day >= valuetext::kFirstDateDay && *day <= valuetext::kLastDateDay) {
+            char quoted[valuetext::kDateTextSize + 2];
+            quoted[0] = '\'';
+            *valuetext::writeDateText(quoted + 1, *day) = '\'';
+            row.append(quoted, sizeof quoted);
+        } else {
+            appendDataLayerDate(field, row); // "day <n>", which fails as no date
+        }
         return;
     }
+    case Step::Date:
+        appendDataLayerDate(field, row);
+        return;
     case Step::String: {
         const TextCleaning::Outcome outcome = appendCleanedAlpha(row, field.field->StoredStringField(), *field.ascii);
         if (m_report != nullptr && outcome.any())

@@ -3,11 +3,16 @@
 
 #include "data/Database.h"
 #include "export/RowText.h"
+#include "platform/Platform.h"
+#include "support/TableWriter.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +21,17 @@ using namespace kv;
 namespace fs = std::filesystem;
 
 namespace {
+
+// What `work` throws, as its text; empty when it throws nothing.
+template <typename Work> std::string failureOf(const Work& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
 
 // `text` cut at random places into pieces of 0 to `longest` bytes.
 std::vector<std::string_view> randomPieces(std::string_view text, std::mt19937& random, std::size_t longest)
@@ -77,6 +93,87 @@ TEST(RowPieces, CleaningAndHexGiveTheSameBytesInPiecesAsWhole)
     }
 }
 
+// The values the export decodes from the field's bytes itself (floats and amounts, integers, dates) give the
+// RowText of their AsString texts, at the edges of each of the ways their text is written, blank, and where
+// they cannot be written (each such value alone in its record, so that both ways fail on the same one).
+TEST(RowRenderer, DecodedNumbersAndDatesGiveTheRowTextOfTheirAsString)
+{
+    using kv::test::Value;
+    kv::test::TableSpec spec;
+    spec.fields
+        = { { "Day", 'D' }, { "Amount", '$' }, { "Ratio", 'N' }, { "Count", 'I' }, { "Id", '+' }, { "Small", 'S' } };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+    std::vector<Value> days { Value::blank() };
+    for (const std::int64_t day : { 1, 2, 59, 60, 61, 365, 366, 730179, 3652058, 3652059 })
+        days.push_back(Value::integer(day));
+    std::vector<Value> floats { Value::blank() };
+    for (const double value : { 0.0, -0.0, 1.0, -1.0, 0.07, 7320.65, -7320.6, 0.0001, 99999999999.9999, 123456789012.34,
+             999999999999999.0, 1e15, -1e15, 1.0 / 3.0, 1e-300, 1.5e20, std::numeric_limits<double>::denorm_min(),
+             std::numeric_limits<double>::max() })
+        floats.push_back(Value::number(value));
+    std::vector<Value> integers { Value::blank() };
+    for (const std::int64_t value :
+        { 0, 1, -1, 99, 100, -100, 1234567, kInt32Min + 1, kInt32Max }) // kInt32Min is blank
+        integers.push_back(Value::integer(value));
+    std::vector<Value> shorts { Value::blank() };
+    for (const std::int64_t value : { 0, 9, 10, -32768, 32767 })
+        shorts.push_back(Value::integer(value));
+    std::mt19937 random(20261219);
+    std::vector<std::vector<Value>> records;
+    for (int i = 0; i < 2000; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        records.push_back({ i < 1000 ? days[at % days.size()] : Value::integer(random() % 3652059 + 1),
+            i < 1000 ? floats[at % floats.size()] : Value::number(static_cast<double>(random() % 2000000) / 100),
+            floats[at * 7 % floats.size()], integers[at % integers.size()],
+            i < 1000 ? integers[at * 3 % integers.size()] : Value::integer(random()), shorts[at % shorts.size()] });
+    }
+    const std::vector<Value> failing[] = { { Value::integer(0) }, { Value::integer(-366) }, { Value::integer(3652060) },
+        { Value::integer(kInt32Min + 1) }, { Value::integer(kInt32Max) }, { Value::blank(), Value::number(nan) },
+        { Value::blank(), Value::blank(), Value::number(-infinity) }, { Value::blank(), Value::number(infinity) } };
+    for (std::vector<Value> record : failing) {
+        record.resize(spec.fields.size());
+        records.push_back(record);
+    }
+
+    kv::test::TempFolder folder;
+    kv::test::saveTable(kv::test::writeTable(spec, records), platform::joinPath(folder.path(), "appres.db"));
+    TDatabase database;
+    database.Params = { "path=" + folder.path() + platform::kPathSeparator };
+    TQuery query(database);
+    query.SQL = { "select * from appres" };
+    query.Open();
+    RowRenderer renderer(query);
+    TextBuffer row;
+    std::size_t failures = 0;
+    for (; !query.Eof(); query.Next()) {
+        TextBuffer plainRow;
+        const std::string plainError = failureOf([&] {
+            std::vector<std::string> texts;
+            for (int i = 0; i < query.FieldCount(); ++i)
+                texts.push_back(query.Fields(i).AsString());
+            std::vector<FieldText> fields;
+            for (int i = 0; i < query.FieldCount(); ++i)
+                fields.push_back({ query.Fields(i).DataType(), texts[static_cast<std::size_t>(i)] });
+            renderRowText(fields, plainRow);
+        });
+        const std::string renderedError = failureOf([&] { renderer.render(row); });
+        if (plainError.empty()) {
+            ASSERT_EQ(renderedError, "") << "record " << query.RecNo();
+            ASSERT_EQ(row.view(), plainRow.view()) << "record " << query.RecNo();
+        } else {
+            // The rendering names the place of a failure that the data layer's own message does not.
+            ++failures;
+            ASSERT_TRUE(renderedError.ends_with(plainError)) << renderedError << " / " << plainError;
+            ASSERT_TRUE(renderedError.starts_with("appres.db: record " + std::to_string(query.RecNo()) + ", field "))
+                << renderedError;
+        }
+    }
+    EXPECT_EQ(failures, std::size(failing));
+}
+
 #ifdef KV_FIXTURES_DIR
 // Every table of every export set of the fixtures: each value's AppendAsString and ReadAsString give its
 // AsString, and each record's RowText is the same by both ways (text of ftString and ftMemo as stored,
@@ -135,12 +232,7 @@ TEST(RowRenderer, GivesTheRowTextOfTheFieldsAsStringOnEveryFixtureTable)
                 } catch (const std::exception& e) {
                     plainError = e.what();
                 }
-                std::string renderedError;
-                try {
-                    renderer.render(row);
-                } catch (const std::exception& e) {
-                    renderedError = e.what();
-                }
+                const std::string renderedError = failureOf([&] { renderer.render(row); });
                 ASSERT_EQ(renderedError, plainError) << set.path() << " " << name;
                 if (plainError.empty()) {
                     ASSERT_EQ(row, plainRow) << set.path() << " " << name << " record " << query.RecNo();
