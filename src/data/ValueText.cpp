@@ -3,6 +3,7 @@
 #include "base/Exceptions.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -54,10 +55,38 @@ char* digitsEndingAt(char* end, std::uint64_t value)
     return end;
 }
 
+// The number of decimal digits of `value`: from its count of bits, once corrected by the power of ten.
+unsigned decimalDigits(std::uint64_t value)
+{
+    static constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+        std::array<std::uint64_t, 20> powers {};
+        std::uint64_t power = 1;
+        for (std::uint64_t& p : powers) {
+            p = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    const std::uint64_t nonZero = value | 1;
+    const auto bits = static_cast<unsigned>(std::bit_width(nonZero));
+    const unsigned guess = bits * 1233 >> 12; // floor(bits * log10(2)), a digit short or right
+    return guess + (nonZero >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+// The decimal digits of `value` written at `at`, two at a time; returns their end.
+char* writeDecimal(char* at, std::uint64_t value)
+{
+    char* const end = at + decimalDigits(value);
+    digitsEndingAt(end, value);
+    return end;
+}
+
+// The longest text of a whole number: "-9223372036854775808".
+constexpr std::size_t kLongestInteger = 20;
+
 void appendYearMonthDay(TextBuffer& text, std::int32_t day)
 {
-    char digits[kDateTextSize];
-    text.append(digits, writeDateText(digits, day));
+    text.setEnd(writeDateText(text.room(kDateTextSize), day));
 }
 
 std::string hourMinuteSecond(std::int64_t milliseconds)
@@ -124,14 +153,12 @@ std::string integerText(std::int64_t value)
 
 void appendIntegerText(TextBuffer& out, std::int64_t value)
 {
-    char buffer[20];
-    char* const end = buffer + sizeof buffer;
     const std::uint64_t magnitude
         = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    char* begin = digitsEndingAt(end, magnitude);
-    if (value < 0)
-        *--begin = '-';
-    out.append(begin, end);
+    char* at = out.room(kLongestInteger);
+    *at = '-';
+    at += value < 0 ? 1 : 0;
+    out.setEnd(writeDecimal(at, magnitude));
 }
 
 namespace {
@@ -210,29 +237,27 @@ template <std::uint32_t Scale> bool appendScaled(TextBuffer& out, double value)
     if (static_cast<double>(n) / Scale != value)
         return false;
     const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    // Written from the end: the decimals, their trailing zeros dropped, the point, the whole part, the sign.
-    char buffer[24];
-    char* const end = buffer + sizeof buffer;
+    // The sign, the whole part, the point and the decimals, their trailing zeros dropped.
+    char* at = out.room(1 + 15 + 1 + kDecimals);
+    *at = '-';
+    at += n < 0 ? 1 : 0;
+    char* const point = writeDecimal(at, magnitude / Scale);
     const auto fraction = static_cast<std::uint32_t>(magnitude % Scale);
-    char* const point = end - kDecimals - 1;
-    char* textEnd = end;
+    if (fraction == 0) {
+        out.setEnd(point);
+        return true;
+    }
+    *point = '.';
     if constexpr (kDecimals == 2) {
         writePair(point + 1, fraction);
     } else {
         writePair(point + 1, fraction / 100);
         writePair(point + 3, fraction % 100);
     }
-    if (fraction != 0) {
-        while (textEnd[-1] == '0')
-            --textEnd;
-        *point = '.';
-    } else {
-        textEnd = point;
-    }
-    char* begin = digitsEndingAt(point, magnitude / Scale);
-    if (n < 0)
-        *--begin = '-';
-    out.append(begin, textEnd);
+    char* end = point + 1 + kDecimals;
+    while (end[-1] == '0')
+        --end;
+    out.setEnd(end);
     return true;
 }
 

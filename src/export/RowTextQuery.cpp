@@ -124,10 +124,11 @@ void RowRenderer::appendDataLayerDate(const Field& field, TextBuffer& row)
         if (!day) {
             appendNull(row);
         } else if (*day >= valuetext::kFirstDateDay && *day <= valuetext::kLastDateDay) {
-            char quoted[valuetext::kDateTextSize + 2];
-            quoted[0] = '\'';
-            *valuetext::writeDateText(quoted + 1, *day) = '\'';
-            row.append(quoted, sizeof quoted);
+            char* const quote = row.room(valuetext::kDateTextSize + 2);
+            *quote = '\'';
+            char* const end = valuetext::writeDateText(quote + 1, *day);
+            *end = '\'';
+            row.setEnd(end + 1);
         } else {
             appendDataLayerDate(field, row); // "day <n>", which fails as no date
         }

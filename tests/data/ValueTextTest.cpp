@@ -307,8 +307,16 @@ TEST(TimestampText, DateWithTheTimeOfDayUnlessMidnight)
 TEST(IntegerText, PlainDecimal)
 {
     std::mt19937_64 random(20261219);
-    for (int i = 0; i < 100000; ++i) {
-        const auto value = static_cast<std::int64_t>(random()) >> (random() % 64);
+    std::vector<std::int64_t> values { std::numeric_limits<std::int64_t>::max(),
+        std::numeric_limits<std::int64_t>::min() };
+    for (std::int64_t power = 1;; power *= 10) { // each count of digits at its edges
+        values.insert(values.end(), { power - 1, power, -power, 1 - power });
+        if (power > std::numeric_limits<std::int64_t>::max() / 10)
+            break;
+    }
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(static_cast<std::int64_t>(random()) >> (random() % 64));
+    for (const std::int64_t value : values) {
         char expected[24];
         const auto end = std::to_chars(expected, expected + sizeof expected, value).ptr;
         kv::TextBuffer appended("x");
