@@ -158,40 +158,66 @@ void BlobFile::readPieces(
     if (reference.slot != kSingleBlobIndex && reference.slot >= kSlots)
         throw damaged("the slot index " + num(reference.slot) + " is beyond 63");
 
-    // The block's first unit, kept for the next value: the values of a block of small values are read one
-    // after the other, and a small single value comes with its block's header in one read.
+    // The block's first unit: in place, or copied and kept for the next value (the values of a block of
+    // small values are read one after the other, and a small single value comes with its block's header in
+    // one read).
     const std::size_t headSize = reference.slot == kSingleBlobIndex ? kSingleHeaderSize : kSlotBlockHeaderSize;
     if (reference.blockOffset + headSize > mbSize)
         throw damaged(tooShort());
-    if (m_cachedOffset != reference.blockOffset) {
-        m_cachedOffset = 0;
-        m_cached.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kUnit, mbSize - reference.blockOffset)));
-        if (!mb.readAt(reference.blockOffset, m_cached.data(), m_cached.size()))
-            throw damaged(tooShort());
-        m_cachedOffset = reference.blockOffset;
+    const auto unitSize = static_cast<std::size_t>(std::min<std::uint64_t>(kUnit, mbSize - reference.blockOffset));
+    const std::uint8_t* unit = mb.inPlace(reference.blockOffset, unitSize);
+    if (unit == nullptr) {
+        if (m_cachedOffset != reference.blockOffset) {
+            m_cachedOffset = 0;
+            m_cached.resize(unitSize);
+            if (!mb.readAt(reference.blockOffset, m_cached.data(), m_cached.size()))
+                throw damaged(tooShort());
+            m_cachedOffset = reference.blockOffset;
+        }
+        unit = m_cached.data();
     }
-    const std::uint64_t start = reference.slot == kSingleBlobIndex
-        ? singleBlockValueStart(m_cached.data(), reference, damaged)
-        : slotValueStart(m_cached.data(), reference, damaged);
+    // Bytes that read as zeros because the file could not be read under its mapping are not judged.
+    const auto unread = [&] { return damaged(m_location.name + " cannot be read"); };
+    std::uint64_t start = 0;
+    try {
+        start = reference.slot == kSingleBlobIndex ? singleBlockValueStart(unit, reference, damaged)
+                                                   : slotValueStart(unit, reference, damaged);
+    } catch (const EDatabaseError&) {
+        if (mb.unreadInPlace(0))
+            throw unread();
+        throw;
+    }
+    if (mb.unreadInPlace(0))
+        throw unread();
     if (start + reference.length > mbSize)
         throw damaged(tooShort());
+    m_readEnd = std::max(m_readEnd, start + reference.length);
 
     std::uint64_t at = start + skip;
     const std::uint64_t end = start + reference.length;
-    const std::uint64_t cachedEnd = m_cachedOffset + m_cached.size();
-    if (end <= cachedEnd) {
+    if (end <= reference.blockOffset + unitSize) {
         if (at < end)
-            piece(std::string_view(reinterpret_cast<const char*>(m_cached.data()) + (at - m_cachedOffset), end - at));
-        return;
+            piece(std::string_view(reinterpret_cast<const char*>(unit) + (at - reference.blockOffset), end - at));
+    } else {
+        std::vector<std::uint8_t> buffer;
+        while (at < end) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kPieceSize));
+            const std::uint8_t* bytes = mb.bytesAt(at, count, buffer);
+            if (bytes == nullptr)
+                throw unread();
+            piece(std::string_view(reinterpret_cast<const char*>(bytes), count));
+            at += count;
+        }
     }
-    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kPieceSize)));
-    while (at < end) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, buffer.size()));
-        if (!mb.readAt(at, buffer.data(), count))
-            throw damaged(m_location.name + " cannot be read");
-        piece(std::string_view(buffer.data(), count));
-        at += count;
-    }
+    if (mb.unreadInPlace(0))
+        throw unread();
+}
+
+void BlobFile::checkRead(const std::string& dbName) const
+{
+    if (m_source && m_source->unreadInPlace(m_readEnd))
+        throw EDatabaseError(
+            DataPlace { dbName, 0, {} }, m_location.name + " cannot be read: it became shorter while it was read");
 }
 
 } // namespace kv::paradox

@@ -47,6 +47,10 @@ public:
     // of at most kPieceSize bytes, so that a large value is never held whole. Throws EDatabaseError, before
     // the first piece, when the file is missing or the reference does not lead to a value of its length.
     void readPieces(const BlobReference& reference, std::uint64_t skip, const Where& where, const Piece& piece) const;
+    // Throws EDatabaseError, naming the table `dbName`, when the values read in place since the file was
+    // opened could not be read after all, as the file is now shorter than they reach (another program
+    // cut it short while it was read).
+    void checkRead(const std::string& dbName) const;
 
 private:
     const ByteSource& source(const Where& where) const;
@@ -57,6 +61,8 @@ private:
     // The first unit of the block last read from, at m_cachedOffset (0: none).
     mutable std::vector<std::uint8_t> m_cached;
     mutable std::uint64_t m_cachedOffset = 0;
+    // How far into the file the values read reach.
+    mutable std::uint64_t m_readEnd = 0;
 };
 
 } // namespace kv::paradox

@@ -76,20 +76,37 @@ BlockHead BlockChain::readHead(std::uint16_t block, std::uint16_t from, std::vec
 {
     const std::uint64_t offset = checkedOffset(block, from, visited);
     std::array<std::uint8_t, kBlockHeaderSize> head {};
-    if (!m_db.readAt(offset, head.data(), head.size()))
+    const std::uint8_t* bytes = m_db.inPlace(offset, head.size());
+    if (bytes != nullptr)
+        std::copy_n(bytes, head.size(), head.data());
+    else if (!m_db.readAt(offset, head.data(), head.size()))
         throw EDatabaseError(DataPlace { m_name, 0, {} }, place(block) + " cannot be read");
+    checkRead(block, 0);
     return checkedHead(block, offset, head.data());
 }
 
-BlockHead BlockChain::readBlock(
-    std::uint16_t block, std::uint16_t from, std::vector<bool>& visited, std::vector<std::uint8_t>& bytes) const
+BlockHead BlockChain::readBlock(std::uint16_t block, std::uint16_t from, std::vector<bool>& visited,
+    std::vector<std::uint8_t>& buffer, const std::uint8_t*& bytes, std::uint64_t& readEnd) const
 {
     const std::uint64_t offset = checkedOffset(block, from, visited);
-    // The whole block in one read, or as much of it as the file holds (the last block may end early).
-    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(m_info.blockSize, m_db.size() - offset)));
-    if (!m_db.readAt(offset, bytes.data(), bytes.size()))
+    // The whole block, or as much of it as the file holds (the last block may end early).
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(m_info.blockSize, m_db.size() - offset));
+    bytes = m_db.bytesAt(offset, size, buffer);
+    if (bytes == nullptr)
         throw EDatabaseError(DataPlace { m_name, 0, {} }, place(block) + " cannot be read");
-    return checkedHead(block, offset, bytes.data());
+    // The header is looked at once it is known to have been read; a file cut short since it was opened,
+    // before this block or one read earlier ends, reads as zeros there when it is read in place.
+    std::array<std::uint8_t, kBlockHeaderSize> head {};
+    std::copy_n(bytes, head.size(), head.data());
+    readEnd = std::max(readEnd, offset + size);
+    checkRead(block, readEnd);
+    return checkedHead(block, offset, head.data());
+}
+
+void BlockChain::checkRead(std::uint16_t block, std::uint64_t readEnd) const
+{
+    if (m_db.unreadInPlace(readEnd))
+        throw EDatabaseError(DataPlace { m_name, 0, {} }, place(block) + " cannot be read");
 }
 
 std::uint64_t BlockChain::check(std::uint16_t first, bool acceptFewer) const

@@ -32,10 +32,16 @@ public:
     // Reads and checks the header of `block`, reached from block `from` (0: from the table's header).
     // `visited` (one flag per block, index 0 unused) catches a chain that loops. Throws EDatabaseError.
     BlockHead readHead(std::uint16_t block, std::uint16_t from, std::vector<bool>& visited) const;
-    // Reads and checks the whole of `block` in one read, as readHead does its header: `bytes` then holds the
-    // block's header and its records (from kBlockHeaderSize on). Throws EDatabaseError.
-    BlockHead readBlock(
-        std::uint16_t block, std::uint16_t from, std::vector<bool>& visited, std::vector<std::uint8_t>& bytes) const;
+    // Reads and checks the whole of `block`, as readHead does its header: `bytes` then points at the block's
+    // header and its records (from kBlockHeaderSize on), where the source holds them (until it is read
+    // again) or copied into `buffer` in one read. `readEnd`: how far the blocks read before reach into the
+    // file; it is moved on past this block. Throws EDatabaseError.
+    BlockHead readBlock(std::uint16_t block, std::uint16_t from, std::vector<bool>& visited,
+        std::vector<std::uint8_t>& buffer, const std::uint8_t*& bytes, std::uint64_t& readEnd) const;
+    // Throws EDatabaseError "block <n> cannot be read" when bytes read in place from the source could not
+    // be read after all (ByteSource::unreadInPlace, asked of the file's end when `readEnd` is not 0);
+    // `block` is the one last read.
+    void checkRead(std::uint16_t block, std::uint64_t readEnd) const;
     // Walks the chain's block headers from `first` (six bytes a block), so that a damaged chain or a record
     // count that disagrees with the header is reported before any record is handed out; returns the number
     // of records the chain holds. `acceptFewer`: a chain holding fewer records than the header counts (a

@@ -4,11 +4,35 @@
 
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kv::paradox {
 
+const std::uint8_t* ByteSource::inPlace(std::uint64_t /*offset*/, std::size_t /*count*/) const
+{
+    return nullptr;
+}
+
+bool ByteSource::unreadInPlace(std::uint64_t /*end*/) const
+{
+    return false;
+}
+
+const std::uint8_t* ByteSource::bytesAt(
+    std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& buffer) const
+{
+    if (const std::uint8_t* bytes = inPlace(offset, count))
+        return bytes;
+    buffer.resize(count);
+    return readAt(offset, buffer.data(), count) ? buffer.data() : nullptr;
+}
+
 namespace {
+
+// The window of a file mapped at a time: large enough that moving it costs little against reading it,
+// small enough that the memory a table takes stays bounded whatever its size.
+constexpr std::uint64_t kWindowSize = std::uint64_t { 2 } * 1024 * 1024;
 
 class MemorySource final : public ByteSource {
 public:
@@ -51,9 +75,41 @@ public:
         }
         return true;
     }
+    const std::uint8_t* inPlace(std::uint64_t offset, std::size_t count) const override
+    {
+        if (m_view.holds(offset, count))
+            return m_view.at(offset);
+        const std::uint64_t size = m_file.size();
+        if (!m_mappable || count == 0 || offset > size || count > size - offset)
+            return nullptr;
+        // Windows start at multiples of their size, so that reading along the file moves them seldom; a
+        // span crossing a window's end takes the windows it touches.
+        const std::uint64_t start = offset / kWindowSize * kWindowSize;
+        const std::uint64_t end = std::min(size, (offset + count + kWindowSize - 1) / kWindowSize * kWindowSize);
+        if (!m_view.map(m_file, start, static_cast<std::size_t>(end - start))) {
+            m_mappable = false; // read by copying from here on
+            return nullptr;
+        }
+        m_mapped = true;
+        return m_view.at(offset);
+    }
+    bool unreadInPlace(std::uint64_t end) const override
+    {
+        if (!m_mapped)
+            return false;
+        if (m_view.failed())
+            return true;
+        if (end == 0)
+            return false;
+        const std::int64_t now = m_file.currentSize();
+        return now < 0 || static_cast<std::uint64_t>(now) < end;
+    }
 
 private:
     platform::InputFile m_file;
+    mutable platform::FileView m_view;
+    mutable bool m_mappable = true;
+    mutable bool m_mapped = false; // whether anything was given in place
 };
 
 } // namespace

@@ -19,6 +19,20 @@ public:
     // Reads exactly `count` bytes at `offset` into `buffer`; returns false when the source is shorter or
     // the read fails.
     virtual bool readAt(std::uint64_t offset, void* buffer, std::size_t count) const = 0;
+    // The `count` bytes at `offset` where they lie, without a copy, valid until the next call of inPlace;
+    // null when this source gives its bytes only by copying (then readAt gives them) or they are not all
+    // in it. A file is read in place through windows mapped into memory, so that only a window of it is
+    // in memory at a time.
+    virtual const std::uint8_t* inPlace(std::uint64_t offset, std::size_t count) const;
+    // Whether bytes given in place could not be read after all: a page of them could not be read (the disk
+    // failed, or another program cut the file short under them), or, when `end` is not 0, the file now ends
+    // before `end` (what lay beyond reads as zeros). Nothing read in place since can then be trusted.
+    // Asking of the pages alone costs nothing; asking of the end, a call of the system.
+    virtual bool unreadInPlace(std::uint64_t end) const;
+
+    // The `count` bytes at `offset`: in place when the source can give them so, else copied into
+    // `buffer`; null when they cannot be read.
+    const std::uint8_t* bytesAt(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& buffer) const;
 };
 
 // Bytes in memory.

@@ -63,9 +63,15 @@ public:
             m_visited.assign(static_cast<std::size_t>(m_header.info.fileBlocks) + 1, false);
             m_nextBlock = m_header.firstBlock;
             m_previousBlock = 0;
+            m_readEnd = 0;
         }
+        // What was read of the block left behind (its records and their fields) is known to have been
+        // read before the walk goes on.
+        if (m_previousBlock != 0)
+            m_chain.checkRead(m_previousBlock, 0);
         while (m_nextBlock != 0) {
-            const BlockHead head = m_chain.readBlock(m_nextBlock, m_previousBlock, m_visited, m_block);
+            const BlockHead head
+                = m_chain.readBlock(m_nextBlock, m_previousBlock, m_visited, m_buffer, m_block, m_readEnd);
             m_previousBlock = m_nextBlock;
             m_nextBlock = head.next;
             m_blockRecords = head.records;
@@ -75,6 +81,11 @@ public:
                 return true;
             }
         }
+        // At the end, the whole walk, and every value taken from the blob file, is known to have been read
+        // (a file cut short while it was read in place gives zeros, not an error, where it was cut).
+        if (m_previousBlock != 0)
+            m_chain.checkRead(m_previousBlock, m_readEnd);
+        m_blobFile.checkRead(m_name);
         m_atEnd = true;
         m_blockRecords = 0;
         return false;
@@ -87,14 +98,14 @@ public:
         KV_ASSERT(onRecord(), "fieldBytes() called without a current record");
         const FieldInfo& field = this->field(index);
         const std::size_t start = kBlockHeaderSize + m_indexInBlock * m_header.info.recordSize + field.offset;
-        return { m_block.data() + start, field.width };
+        return { m_block + start, field.width };
     }
 
     std::span<const std::uint8_t> recordBytes() const override
     {
         KV_ASSERT(onRecord(), "recordBytes() called without a current record");
         const std::size_t start = kBlockHeaderSize + m_indexInBlock * m_header.info.recordSize;
-        return { m_block.data() + start, m_header.info.recordSize };
+        return { m_block + start, m_header.info.recordSize };
     }
 
     void readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const override;
@@ -115,13 +126,16 @@ private:
     BlobFile m_blobFile;
     std::uint64_t m_chainRecords;
 
-    // The walk: the current block's records are the only part of the table in memory.
+    // The walk: the current block's records are the only part of the table in memory, but for the window
+    // of the file mapped around them.
     bool m_started = false;
     bool m_atEnd = false;
     std::uint16_t m_nextBlock = 0;
     std::uint16_t m_previousBlock = 0;
+    std::uint64_t m_readEnd = 0; // how far into the file the blocks read reach
     std::vector<bool> m_visited;
-    std::vector<std::uint8_t> m_block;
+    std::vector<std::uint8_t> m_buffer; // the block, when the source gives it only by copying
+    const std::uint8_t* m_block = nullptr;
     std::size_t m_blockRecords = 0;
     std::size_t m_indexInBlock = 0;
     std::uint64_t m_recordNumber = 0;

@@ -95,14 +95,59 @@ public:
     int open(const std::string& path);
     bool isOpen() const;
     std::uint64_t size() const { return m_size; }
+    // The size the file has now, which another program may have changed since it was opened; -1 when it
+    // cannot be learnt.
+    std::int64_t currentSize() const;
     // Reads up to `count` bytes at `offset`; returns the number read (fewer only at the end of the file),
     // or -1 on a read error.
     std::int64_t readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
     void close();
 
 private:
+    friend class FileView;
+
     std::intptr_t m_handle = -1;
     std::uint64_t m_size = 0;
+};
+
+// A part of a file opened for reading, mapped into memory so that its bytes are read in place rather than
+// copied. A page the system cannot give when it is read (another program cut the file short under the
+// mapping, or the disk or the network failed) reads as zeros instead of stopping the process, and failed()
+// then says so: whoever reads a view asks failed() before trusting what it read. Not copyable; unmaps itself.
+// On Windows nothing is mapped (map gives false): there a file cannot be cut short or written anew while a
+// view of it exists, and other programs may do that to a table while we read it by copying.
+class FileView {
+public:
+    FileView() = default;
+    ~FileView();
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+
+    // Maps the `count` bytes of `file` from `offset` (any offset; count > 0, all within the size the file
+    // had at open), in place of what was mapped before. False when they cannot be mapped: read them with
+    // readAt.
+    bool map(const InputFile& file, std::uint64_t offset, std::size_t count);
+    void unmap();
+
+    // Whether the view holds the `count` bytes from `offset` of the file.
+    bool holds(std::uint64_t offset, std::size_t count) const
+    {
+        return m_data != nullptr && offset >= m_offset && count <= m_size && offset - m_offset <= m_size - count;
+    }
+    // The byte at `offset` of the file, which holds() says the view has.
+    const std::uint8_t* at(std::uint64_t offset) const { return m_data + (offset - m_offset); }
+    // Whether a page of this view, or of one mapped before by this object, could not be read.
+    bool failed() const;
+
+private:
+    const std::uint8_t* m_data = nullptr;
+    std::uint64_t m_offset = 0;
+    std::size_t m_size = 0;
+    // What was mapped (from a page or allocation boundary), and the guard that watches it.
+    void* m_base = nullptr;
+    std::size_t m_length = 0;
+    int m_guard = -1;
+    bool m_failedBefore = false;
 };
 
 // A file opened for writing. Every call returns 0 or an input/output code. Not copyable; a file still

@@ -4,6 +4,7 @@
 
 #include "base/Assert.h"
 #include "base/Text.h"
+#include "platform/PlatformViews.h"
 
 #include <array>
 #include <cerrno>
@@ -14,6 +15,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -161,11 +164,113 @@ std::int64_t InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t c
     return static_cast<std::int64_t>(done);
 }
 
+std::int64_t InputFile::currentSize() const
+{
+    struct stat info { };
+    if (m_handle < 0 || ::fstat(static_cast<int>(m_handle), &info) != 0)
+        return -1;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
 void InputFile::close()
 {
     if (m_handle >= 0)
         ::close(static_cast<int>(m_handle));
     m_handle = -1;
+    m_size = 0;
+}
+
+// FileView
+
+namespace {
+
+struct sigaction g_busBefore { };
+
+// A page of a watched view that the file no longer gives (it was cut short) or that could not be read
+// raises SIGBUS. The whole view is then replaced by pages of zeros and noted as failed, and the access
+// goes on; the reader learns of it from FileView::failed before it trusts what it read. A SIGBUS of
+// anything else goes to what handled it before, or ends the process as it would have.
+void onBusError(int number, siginfo_t* info, void* context)
+{
+    void* base = nullptr;
+    std::size_t length = 0;
+    const int slot = views::find(info->si_addr, base, length);
+    if (slot >= 0 && ::mmap(base, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+        views::markFailed(slot);
+        return;
+    }
+    if ((g_busBefore.sa_flags & SA_SIGINFO) != 0 && g_busBefore.sa_sigaction != nullptr) {
+        g_busBefore.sa_sigaction(number, info, context);
+    } else if (g_busBefore.sa_handler != SIG_DFL && g_busBefore.sa_handler != SIG_IGN) {
+        g_busBefore.sa_handler(number);
+    } else {
+        // Returning repeats the access, which now ends the process.
+        ::signal(SIGBUS, SIG_DFL);
+    }
+}
+
+// Installs the handler once, before the first view is mapped; false when it cannot be.
+bool guardViews()
+{
+    static std::once_flag once;
+    static bool guarded = false;
+    std::call_once(once, [] {
+        struct sigaction action { };
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        guarded = ::sigaction(SIGBUS, &action, &g_busBefore) == 0;
+    });
+    return guarded;
+}
+
+} // namespace
+
+FileView::~FileView()
+{
+    unmap();
+}
+
+bool FileView::map(const InputFile& file, std::uint64_t offset, std::size_t count)
+{
+    unmap();
+    if (file.m_handle < 0 || count == 0 || offset > file.m_size || count > file.m_size - offset || !guardViews())
+        return false;
+    static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = offset / page * page;
+    const std::uint64_t length = offset - start + count;
+    if (length > std::numeric_limits<std::size_t>::max()
+        || start > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return false;
+    void* base = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED,
+        static_cast<int>(file.m_handle), static_cast<off_t>(start));
+    if (base == MAP_FAILED)
+        return false;
+    const int guard = views::watch(base, static_cast<std::size_t>(length));
+    if (guard < 0) {
+        ::munmap(base, static_cast<std::size_t>(length));
+        return false;
+    }
+    m_base = base;
+    m_length = static_cast<std::size_t>(length);
+    m_guard = guard;
+    m_data = static_cast<const std::uint8_t*>(base) + (offset - start);
+    m_offset = offset;
+    m_size = count;
+    return true;
+}
+
+void FileView::unmap()
+{
+    if (m_base == nullptr)
+        return;
+    m_failedBefore = views::unwatch(m_guard) || m_failedBefore;
+    ::munmap(m_base, m_length);
+    m_base = nullptr;
+    m_length = 0;
+    m_guard = -1;
+    m_data = nullptr;
+    m_offset = 0;
     m_size = 0;
 }
 

@@ -64,12 +64,38 @@ std::int64_t InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t c
     return static_cast<std::int64_t>(done);
 }
 
+std::int64_t InputFile::currentSize() const
+{
+    LARGE_INTEGER size {};
+    if (m_handle == kNoHandle || ::GetFileSizeEx(asHandle(m_handle), &size) == 0)
+        return -1;
+    return static_cast<std::int64_t>(size.QuadPart);
+}
+
 void InputFile::close()
 {
     if (m_handle != kNoHandle)
         ::CloseHandle(asHandle(m_handle));
     m_handle = kNoHandle;
     m_size = 0;
+}
+
+// FileView: nothing is mapped on Windows. While a view of a file exists, the system refuses to cut the file
+// short or to write it anew from its start, which other programs (and our own users) may do to a table
+// while it is read by copying; so it is read by copying here.
+
+FileView::~FileView()
+{
+    unmap();
+}
+
+bool FileView::map(const InputFile& /*file*/, std::uint64_t /*offset*/, std::size_t /*count*/)
+{
+    return false;
+}
+
+void FileView::unmap()
+{
 }
 
 // OutputFile

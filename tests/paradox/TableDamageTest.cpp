@@ -3,9 +3,13 @@
 
 #include "base/Exceptions.h"
 #include "paradox/Table.h"
+#include "platform/Platform.h"
 #include "support/TableWriter.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -71,23 +75,101 @@ TEST(TableReader, EachDamageHasItsMessage)
     std::vector<std::vector<Value>> records;
     for (int i = 0; i < 5; ++i)
         records.push_back({ Value::text("Room " + std::to_string(i)), Value::blob(std::string(100, 'm')) });
+    // Read from memory, and from files, which are read in place where they can be mapped.
+    const TempFolder folder;
+    const std::string path = kv::platform::joinPath(folder.path(), "appres.db");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        WrittenTable written = writeTable(spec, records);
-        ASSERT_EQ(written.headerSize, 0x800);
-        damage(written, c.damage);
+        for (const bool fromFile : { false, true }) {
+            SCOPED_TRACE(c.message + (fromFile ? " (from a file)" : " (from memory)"));
+            WrittenTable written = writeTable(spec, records);
+            ASSERT_EQ(written.headerSize, 0x800);
+            damage(written, c.damage);
+            std::filesystem::remove(kv::platform::joinPath(folder.path(), "appres.mb"));
+            if (fromFile)
+                saveTable(written, path);
+            std::string message;
+            bool atOpen = true;
+            try {
+                const auto table = fromFile ? Table::openFile(path) : openWritten(written, "appres.db");
+                atOpen = false;
+                while (table->next())
+                    table->blobValue(1);
+            } catch (const kv::EDatabaseError& error) {
+                message = error.what();
+            }
+            EXPECT_EQ(message, c.message);
+            EXPECT_EQ(atOpen, c.atOpen);
+        }
+    }
+}
+
+// Another program cuts a table's file short while it is read (read in place, the file mapped): every such
+// table fails with a message naming the file, and none stops the process or reads to its end as if whole.
+TEST(TableReader, AFileCutShortWhileItIsReadFails)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows maps no file (others could then not cut it short or write it anew)";
+#endif
+    struct Case {
+        const char* what;
+        bool cutMb;
+        std::uint64_t afterRecord; // the file is cut once this record and its memo were read
+        std::uint64_t keep; // bytes kept of the file
         std::string message;
-        bool atOpen = true;
+    };
+    // Layout: header 0x800, blocks of 32 KB (block 1 at 0x800, block 2 at 0x8800), records of 40 bytes,
+    // 100 a block, 200 records; record n's memo of 5000 bytes in a single-value block at 0x1000 + (n - 1) *
+    // 0x2000 of the .mb (record 200's at 0x18F000, ending at 0x190391).
+    const Case cases[] = {
+        { "the .db, at a page inside the first block's records", false, 1, 0x1000,
+            "appres.db: block 1 (offset 0x800) cannot be read" },
+        { "the .db, inside a page of the first block's records", false, 1, 0x1234,
+            "appres.db: block 2 (offset 0x8800) cannot be read" },
+        { "the .db, before the second block", false, 1, 0x8800, "appres.db: block 2 (offset 0x8800) cannot be read" },
+        { "the .db, inside the last block's records", false, 150, 0x9000,
+            "appres.db: block 2 (offset 0x8800) cannot be read" },
+        { "the .mb, at the page of the next value", true, 1, 0x3000,
+            "appres.db: record 2, field Memo: appres.mb cannot be read (blob at offset 0x3000 index 255, length "
+            "5000 in appres.mb)" },
+        { "the .mb, inside the next value", true, 1, 0x3100,
+            "appres.db: record 2, field Memo: appres.mb cannot be read (blob at offset 0x3000 index 255, length "
+            "5000 in appres.mb)" },
+        { "the .mb, inside the last page of the last value", true, 199, 0x190100,
+            "appres.db: appres.mb cannot be read: it became shorter while it was read" },
+    };
+    TableSpec spec;
+    spec.fields = { { "Room", 'A', 10 }, { "Memo", 'M', 30 } };
+    spec.blockSizeKb = 32;
+    spec.recordsPerBlock = 100;
+    std::vector<std::vector<Value>> records;
+    for (int i = 0; i < 200; ++i)
+        records.push_back({ Value::text("Room " + std::to_string(i)), Value::blob(std::string(5000, 'm')) });
+    const WrittenTable written = writeTable(spec, records);
+    ASSERT_EQ(written.chain.size(), 2u);
+    ASSERT_EQ(written.mbBlobs.back().blockOffset, 0x18F000u);
+
+    const TempFolder folder;
+    const std::string path = kv::platform::joinPath(folder.path(), "appres.db");
+    std::vector<std::uint8_t> bytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        saveTable(written, path);
+        std::string message;
         try {
-            const auto table = openWritten(written, "appres.db");
-            atOpen = false;
-            while (table->next())
+            const auto table = Table::openFile(path);
+            while (table->next()) {
+                const std::span<const std::uint8_t> record = table->recordBytes();
+                bytes.assign(record.begin(), record.end()); // as the export reads them
                 table->blobValue(1);
+                if (table->recordNumber() == c.afterRecord)
+                    std::filesystem::resize_file(
+                        kv::platform::joinPath(folder.path(), c.cutMb ? "appres.mb" : "appres.db"), c.keep);
+            }
         } catch (const kv::EDatabaseError& error) {
             message = error.what();
         }
         EXPECT_EQ(message, c.message);
-        EXPECT_EQ(atOpen, c.atOpen);
+        EXPECT_EQ(bytes.size(), 40u);
     }
 }
 

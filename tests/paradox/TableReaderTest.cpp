@@ -206,7 +206,8 @@ TEST(TableReader, BlobsInEachPlace)
 {
     // Case: memo, binary, formatted memo, OLE and graphic values in the leader, in type-3 slots and in
     // type-2 blocks; the graphic's 8-byte prefix is not part of the value. Read whole, and in pieces of at
-    // most 64 KB that make the same bytes (a value of 200,000 bytes comes in four).
+    // most 64 KB that make the same bytes (a value of 200,000 bytes comes in four); from memory, and from
+    // files read in place, where values of 3,000,000 bytes run across the windows mapped.
     TableSpec spec;
     spec.fields = { { "M", 'M', 30 }, { "B", 'B', 10 }, { "F", 'F', 30 }, { "O", 'O', 30 }, { "G", 'G', 40 } };
     std::vector<std::vector<Value>> records;
@@ -220,6 +221,8 @@ TEST(TableReader, BlobsInEachPlace)
         { BlobPlace::Block, 4087 },
         { BlobPlace::Slot, 3000 },
         { BlobPlace::Block, 200000 },
+        { BlobPlace::Block, 3000000 },
+        { BlobPlace::Slot, 10 },
     };
     std::vector<std::string> values;
     for (std::size_t r = 0; r < places.size(); ++r) {
@@ -236,24 +239,59 @@ TEST(TableReader, BlobsInEachPlace)
     }
     const WrittenTable written = writeTable(spec, records);
     ASSERT_TRUE(written.hasMb);
-    const auto table = openWritten(written, "appchg.db");
-    std::size_t k = 0;
-    while (table->next()) {
-        for (std::size_t f = 0; f < spec.fields.size(); ++f, ++k) {
-            EXPECT_EQ(table->blobValue(f), values[k]) << "record " << table->recordNumber() << " field " << f;
-            std::string pieces;
-            std::size_t count = 0;
-            table->readBlob(f, [&](std::string_view piece) {
-                EXPECT_FALSE(piece.empty());
-                EXPECT_LE(piece.size(), std::size_t { 65536 });
-                pieces += piece;
-                ++count;
-            });
-            EXPECT_EQ(pieces, values[k]) << "record " << table->recordNumber() << " field " << f;
-            EXPECT_EQ(count, (values[k].size() + 65535) / 65536);
+    const kv::test::TempFolder temp;
+    const std::string path = kv::platform::joinPath(temp.path(), "appchg.db");
+    saveTable(written, path);
+    for (const bool fromFile : { false, true }) {
+        SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+        const auto table = fromFile ? Table::openFile(path) : openWritten(written, "appchg.db");
+        std::size_t k = 0;
+        while (table->next()) {
+            for (std::size_t f = 0; f < spec.fields.size(); ++f, ++k) {
+                EXPECT_EQ(table->blobValue(f), values[k]) << "record " << table->recordNumber() << " field " << f;
+                std::string pieces;
+                std::size_t count = 0;
+                table->readBlob(f, [&](std::string_view piece) {
+                    EXPECT_FALSE(piece.empty());
+                    EXPECT_LE(piece.size(), std::size_t { 65536 });
+                    pieces += piece;
+                    ++count;
+                });
+                EXPECT_EQ(pieces, values[k]) << "record " << table->recordNumber() << " field " << f;
+                EXPECT_EQ(count, (values[k].size() + 65535) / 65536);
+            }
+        }
+        EXPECT_EQ(k, values.size());
+    }
+}
+
+// Case: more tables read at once than views can be watched: those beyond are read by copying, and every
+// table reads whole.
+TEST(TableReader, ManyTablesReadAtOnceAllReadWhole)
+{
+    const kv::test::TempFolder temp;
+    TableSpec spec;
+    spec.fields = { { "No", 'I' }, { "Memo", 'M', 10 } };
+    spec.blockSizeKb = 1;
+    std::vector<std::vector<Value>> records;
+    for (int i = 0; i < 100; ++i)
+        records.push_back({ Value::integer(i), Value::blob("note " + std::to_string(i)) });
+    const WrittenTable written = writeTable(spec, records);
+    std::vector<std::unique_ptr<Table>> tables;
+    for (int t = 0; t < 80; ++t) {
+        const std::string path = kv::platform::joinPath(temp.path(), "t" + std::to_string(t) + ".db");
+        saveTable(written, path);
+        tables.push_back(Table::openFile(path));
+    }
+    for (int i = 0; i < 100; ++i) {
+        for (const auto& table : tables) {
+            ASSERT_TRUE(table->next());
+            EXPECT_EQ(*kv::paradox::decodeLong(table->fieldBytes(0)), i);
+            EXPECT_EQ(table->blobValue(1), "note " + std::to_string(i));
         }
     }
-    EXPECT_EQ(k, values.size());
+    for (const auto& table : tables)
+        EXPECT_FALSE(table->next());
 }
 
 TEST(TableReader, NoMbNeededWhileEveryBlobIsBlankOrInItsLeader)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,50 @@ TEST(PlatformInput, ReadsAtOffsetsAndStopsAtTheEnd)
     moved.close();
     EXPECT_FALSE(moved.isOpen());
     EXPECT_EQ(moved.readAt(0, buffer, 2), -1);
+}
+
+TEST(PlatformInput, ViewsReadInPlaceAndAPageCutFromUnderOneReadsAsZerosAndFails)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows maps no file (others could then not cut it short or write it anew)";
+#endif
+    const test::TempFolder temp;
+    const std::string path = joinPath(temp.path(), "table.db");
+    std::string bytes(3 * 65536, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>('a' + i % 26);
+    ASSERT_EQ(writeWhole(path, bytes), 0);
+    InputFile file;
+    ASSERT_EQ(file.open(path), 0);
+
+    FileView view;
+    EXPECT_FALSE(view.holds(0, 1));
+    EXPECT_FALSE(view.map(file, 0, 0));
+    EXPECT_FALSE(view.map(file, bytes.size() - 2, 3)) << "past the end of the file";
+    ASSERT_TRUE(view.map(file, 70001, 120000)) << "any offset";
+    EXPECT_TRUE(view.holds(70001, 120000));
+    EXPECT_TRUE(view.holds(131071, 1));
+    EXPECT_FALSE(view.holds(70000, 1));
+    EXPECT_FALSE(view.holds(70001, 120001));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.at(70001)), 5), bytes.substr(70001, 5));
+    EXPECT_FALSE(view.failed());
+    FileView other;
+    ASSERT_TRUE(other.map(file, 0, 4096));
+
+    // Another program cuts the file short under the view: what lay past the new end reads as zeros instead
+    // of stopping the process, and the view says it failed, also once it is unmapped or mapped again.
+    std::filesystem::resize_file(path, 100000);
+    EXPECT_EQ(view.at(70001)[0], 'a' + 70001 % 26) << "the page the file still holds";
+    EXPECT_EQ(view.at(150000)[0], 0);
+    EXPECT_EQ(view.at(70001)[0], 0) << "the whole view reads as zeros";
+    EXPECT_TRUE(view.failed());
+    EXPECT_FALSE(other.failed()) << "another view is not touched";
+    EXPECT_EQ(other.at(4095)[0], bytes[4095]);
+    ASSERT_TRUE(view.map(file, 0, 4096));
+    EXPECT_TRUE(view.failed());
+    EXPECT_EQ(file.currentSize(), 100000);
+    view.unmap();
+    EXPECT_FALSE(view.holds(0, 1));
 }
 
 TEST(PlatformInput, OpeningFailuresGiveTheirCodes)
