@@ -151,6 +151,10 @@ private:
     char* skip(char* out, char c);
     // Cleans the bytes from `in` to `end` into `out`; returns the end of what it wrote.
     template <bool kToNul> char* clean(char* out, const char* in, const char* end);
+    // clean() a byte at a time (and a run of bytes kept sixteen at a time).
+    template <bool kToNul> char* cleanBytes(char* out, const char* in, const char* end);
+    // kVectors times sixteen bytes at `in` when the processor gathers bytes and none is above 127; else null.
+    template <int kVectors> char* cleanChunk(char* out, const char* in);
     void noteSubstitution(const char* first, const char* end);
 
     const codepage::AsciiFold* m_ascii;
