@@ -68,7 +68,8 @@ public:
     bool IsNull() const;
     // The field's bytes in the current record as the table stores them, without a copy; valid until the
     // query moves. For the export, which decodes the numbers and dates of most of its values itself
-    // (paradox/FieldDecode.h) and writes them by ValueText.h, as AppendAsString does.
+    // (paradox/FieldDecode.h) and writes them by ValueText.h, as AppendAsString does. Inline (below): it is
+    // asked for most values the export writes.
     std::span<const std::uint8_t> StoredBytes() const;
 
 private:
@@ -81,8 +82,14 @@ private:
     // AppendAsString for the types of fewer values.
     void appendOtherAsString(TextBuffer& out, std::span<const std::uint8_t> bytes) const;
 
+    // StoredBytes() when the query holds no record: past the end (a failure), or after a move that failed.
+    std::span<const std::uint8_t> storedBytesOfTable() const;
+
     TQuery* m_query;
     std::size_t m_index;
+    // Where the field lies in a record of the table, taken when the query opens.
+    std::uint32_t m_offset;
+    std::uint32_t m_width;
 };
 
 class TDatabase {
@@ -198,5 +205,14 @@ private:
     const std::vector<paradox::FieldInfo>* m_fieldInfos = nullptr;
     SalvageLosses m_losses;
 };
+
+inline std::span<const std::uint8_t> TField::StoredBytes() const
+{
+    // The query holds a record only while it has a current one.
+    const std::span<const std::uint8_t> record = m_query->m_record;
+    if (!record.empty())
+        return record.subspan(m_offset, m_width);
+    return storedBytesOfTable();
+}
 
 } // namespace kv

@@ -50,6 +50,8 @@ std::string_view alphaCharacters(std::span<const std::uint8_t> bytes)
 TField::TField(TQuery& query, std::size_t index)
     : m_query(&query)
     , m_index(index)
+    , m_offset((*query.m_fieldInfos)[index].offset)
+    , m_width((*query.m_fieldInfos)[index].width)
 {
 }
 
@@ -88,7 +90,7 @@ bool TField::IsNull() const
     return paradox::isBlank((*m_query->m_fieldInfos)[m_index], heldBytes());
 }
 
-std::span<const std::uint8_t> TField::StoredBytes() const
+std::span<const std::uint8_t> TField::storedBytesOfTable() const
 {
     KV_ASSERT(!m_query->m_eof, "StoredBytes() asked of " + FieldName() + " past the last record");
     return heldBytes();
