@@ -41,16 +41,23 @@ void writePair(char* at, std::uint32_t value)
 // The decimal digits of `value` written so that they end at `end`; returns where they begin.
 char* digitsEndingAt(char* end, std::uint64_t value)
 {
-    while (value >= 100) {
+    while (value > std::numeric_limits<std::uint32_t>::max()) {
         end -= 2;
         writePair(end, static_cast<std::uint32_t>(value % 100));
         value /= 100;
     }
-    if (value >= 10) {
+    // In 32 bits from here: most numbers are no larger, and their divisions by 100 are cheaper.
+    auto rest = static_cast<std::uint32_t>(value);
+    while (rest >= 100) {
         end -= 2;
-        writePair(end, static_cast<std::uint32_t>(value));
+        writePair(end, rest % 100);
+        rest /= 100;
+    }
+    if (rest >= 10) {
+        end -= 2;
+        writePair(end, rest);
     } else {
-        *--end = static_cast<char>('0' + value);
+        *--end = static_cast<char>('0' + rest);
     }
     return end;
 }
@@ -73,9 +80,47 @@ unsigned decimalDigits(std::uint64_t value)
     return guess + (nonZero >= kPowersOfTen[guess] ? 1 : 0);
 }
 
-// The decimal digits of `value` written at `at`, two at a time; returns their end.
-char* writeDecimal(char* at, std::uint64_t value)
+// The decimal digits of `value` (below 10^8) written at `at`; returns their end. By a ladder of sizes, so
+// that a number costs its pairs of digits and no count of them: most numbers are of a few digits.
+[[gnu::always_inline]] inline char* writeSmallDecimal(char* at, std::uint32_t value)
 {
+    const auto lead = [&at](std::uint32_t digits) { // the first one or two digits
+        if (digits < 10) {
+            *at++ = static_cast<char>('0' + digits);
+        } else {
+            writePair(at, digits);
+            at += 2;
+        }
+    };
+    if (value < 100) {
+        lead(value);
+        return at;
+    }
+    if (value < 10000) {
+        lead(value / 100);
+        writePair(at, value % 100);
+        return at + 2;
+    }
+    if (value < 1000000) {
+        lead(value / 10000);
+        const std::uint32_t rest = value % 10000;
+        writePair(at, rest / 100);
+        writePair(at + 2, rest % 100);
+        return at + 4;
+    }
+    lead(value / 1000000);
+    const std::uint32_t rest = value % 1000000;
+    writePair(at, rest / 10000);
+    writePair(at + 2, rest / 100 % 100);
+    writePair(at + 4, rest % 100);
+    return at + 6;
+}
+
+// The decimal digits of `value` written at `at`, two at a time; returns their end.
+[[gnu::always_inline]] inline char* writeDecimal(char* at, std::uint64_t value)
+{
+    if (value < 100000000)
+        return writeSmallDecimal(at, static_cast<std::uint32_t>(value));
     char* const end = at + decimalDigits(value);
     digitsEndingAt(end, value);
     return end;
@@ -293,18 +338,11 @@ void appendFloatText(TextBuffer& out, double value, const ValueContext& where)
     appendFiniteFloatText(out, value);
 }
 
-void appendFiniteFloatText(TextBuffer& out, double value)
+void appendOtherFloatText(TextBuffer& out, double value)
 {
-    // The most common values without a conversion. Whole numbers (zero and minus zero among them) below 1E15
-    // are their own rounding to 15 digits.
+    // The next most common values without a conversion: amounts of up to four decimals below 1E11 (the
+    // double nearest n / 100 is also the one nearest 100n / 10000), of up to two decimals below 1E13.
     if (std::fabs(value) < kPlainLimit) {
-        const auto whole = static_cast<std::int64_t>(value);
-        if (static_cast<double>(whole) == value) {
-            appendIntegerText(out, whole);
-            return;
-        }
-        // Amounts of up to four decimals below 1E11 (the double nearest n / 100 is also the one nearest
-        // 100n / 10000), of up to two decimals below 1E13.
         if (appendScaled<10000>(out, value))
             return;
         if (std::fabs(value) >= kPlainLimit / 10000 && appendScaled<100>(out, value))

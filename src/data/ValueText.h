@@ -32,8 +32,10 @@ std::string floatText(double value, const ValueContext& where);
 // The same text appended to `out`. Most values take a short way (whole numbers, amounts of 2 or 4 decimals,
 // values whose shortest exact text has at most 15 digits) that gives the same text as the full rounding.
 void appendFloatText(TextBuffer& out, double value, const ValueContext& where);
-// appendFloatText of a finite value, which cannot fail.
+// appendFloatText of a finite value, which cannot fail (inline below).
 void appendFiniteFloatText(TextBuffer& out, double value);
+// appendFiniteFloatText of any value but a whole number below 1E15.
+void appendOtherFloatText(TextBuffer& out, double value);
 // floatText by the full rounding to 15 digits alone, without the short ways: what they are tested against.
 std::string floatTextRoundedTo15Digits(double value, const ValueContext& where);
 
@@ -63,6 +65,21 @@ std::string timeText(std::int32_t milliseconds, const ValueContext& where);
 // number, as for dates. Throws EDatabaseError for NaN or an infinity.
 std::string timestampText(double milliseconds, const ValueContext& where);
 void appendTimestampText(TextBuffer& out, double milliseconds, const ValueContext& where);
+
+inline void appendFiniteFloatText(TextBuffer& out, double value)
+{
+    // Whole numbers below 1E15 (zero and minus zero among them), the most common values, are their own
+    // rounding to 15 digits. Inline, so that the export makes one call for them rather than two.
+    constexpr double kWholeLimit = 1e15;
+    if (value > -kWholeLimit && value < kWholeLimit) {
+        const auto whole = static_cast<std::int64_t>(value);
+        if (static_cast<double>(whole) == value) {
+            appendIntegerText(out, whole);
+            return;
+        }
+    }
+    appendOtherFloatText(out, value);
+}
 
 // L.
 inline std::string_view booleanText(bool value)
