@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 
 namespace kv::paradox {
 
@@ -43,8 +42,20 @@ constexpr std::size_t kSlotLength16 = 1;
 constexpr std::size_t kSlotLengthMod16 = 4;
 constexpr std::size_t kSlotBlockHeaderSize = kSlotTable + kSlots * kSlotSize;
 
-// Builds the exception of a damaged value; called only when one is thrown.
-using Damaged = std::function<EDatabaseError(const std::string&)>;
+// Builds the exception of a damaged value, naming the value and the file; called only when one is thrown
+// (nothing is built, or allocated, for a sound value).
+struct Damaged {
+    const BlobReference& reference;
+    const BlobFile::Where& where;
+    const std::string& mbName;
+
+    EDatabaseError operator()(const std::string& what) const
+    {
+        return EDatabaseError(where(),
+            what + " (blob at offset " + hex(reference.blockOffset) + " index " + num(reference.slot) + ", length "
+                + num(reference.length) + " in " + mbName + ")");
+    }
+};
 
 // Where the value of a single-value block starts; `head` is the block's first bytes.
 std::uint64_t singleBlockValueStart(const std::uint8_t* head, const BlobReference& reference, const Damaged& damaged)
@@ -147,11 +158,7 @@ void BlobFile::readPieces(
 {
     const ByteSource& mb = source(where);
     const std::uint64_t mbSize = mb.size();
-    const Damaged damaged = [&](const std::string& what) {
-        return EDatabaseError(where(),
-            what + " (blob at offset " + hex(reference.blockOffset) + " index " + num(reference.slot) + ", length "
-                + num(reference.length) + " in " + m_location.name + ")");
-    };
+    const Damaged damaged { reference, where, m_location.name };
     const auto tooShort = [&] { return m_location.name + " is too short (" + num(mbSize) + " bytes)"; };
     if (reference.blockOffset == 0)
         throw damaged("the reference points into the header block of " + m_location.name);
