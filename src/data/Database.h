@@ -60,16 +60,12 @@ public:
     // ftString only: the characters up to the first NUL as stored, what ReadStoredText gives, without a
     // copy. Valid until the query moves.
     std::string_view StoredString() const;
-    // ftString only: the field's bytes as stored, its characters (those before the first NUL, all when it
-    // has none) and whatever follows them, for the export, whose cleaning finds the NUL as it goes. Valid
-    // until the query moves.
-    std::span<const std::uint8_t> StoredStringField() const;
     // Whether the stored value is blank (ftBytes: all bytes zero, though AsString still gives them).
     bool IsNull() const;
     // The field's bytes in the current record as the table stores them, without a copy; valid until the
     // query moves. For the export, which decodes the numbers and dates of most of its values itself
-    // (paradox/FieldDecode.h) and writes them by ValueText.h, as AppendAsString does. Inline (below): it is
-    // asked for most values the export writes.
+    // (paradox/FieldDecode.h) and writes them by ValueText.h, as AppendAsString does, and cleans an A field's
+    // characters from them, up to its first NUL. Inline (below): it is asked for most values the export writes.
     std::span<const std::uint8_t> StoredBytes() const;
 
 private:

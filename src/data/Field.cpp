@@ -210,12 +210,6 @@ std::string_view TField::StoredString() const
     return alphaCharacters(heldBytes());
 }
 
-std::span<const std::uint8_t> TField::StoredStringField() const
-{
-    KV_ASSERT(DataType() == ftString && !m_query->m_eof, "StoredStringField() asked of " + FieldName());
-    return heldBytes();
-}
-
 std::string TField::StoredText() const
 {
     std::string text;

@@ -138,7 +138,7 @@ void RowRenderer::appendDataLayerDate(const Field& field, TextBuffer& row)
         appendDataLayerDate(field, row);
         return;
     case Step::String: {
-        const TextCleaning::Outcome outcome = appendCleanedAlpha(row, field.field->StoredStringField(), *field.ascii);
+        const TextCleaning::Outcome outcome = appendCleanedAlpha(row, field.field->StoredBytes(), *field.ascii);
         if (m_report != nullptr && outcome.any())
             note(field, outcome);
         return;

@@ -67,6 +67,28 @@ struct KeptRun {
     return { kept, (dollars & ((1U << kept) - 1U)) != 0 };
 }
 
+// Copies `count` bytes, fewer than 16, from `from` to `to`, by loads of 8, 4, 2 or 1 bytes that may overlap.
+[[gnu::always_inline]] inline void copyShort(char* to, const char* from, std::size_t count)
+{
+    const auto copyEnds = [&](auto word) {
+        constexpr std::size_t kSize = sizeof word;
+        decltype(word) first {};
+        decltype(word) last {};
+        std::memcpy(&first, from, kSize);
+        std::memcpy(&last, from + count - kSize, kSize);
+        std::memcpy(to, &first, kSize);
+        std::memcpy(to + count - kSize, &last, kSize);
+    };
+    if (count >= 8)
+        copyEnds(std::uint64_t {});
+    else if (count >= 4)
+        copyEnds(std::uint32_t {});
+    else if (count >= 2)
+        copyEnds(std::uint16_t {});
+    else if (count == 1)
+        *to = *from;
+}
+
 // The most of the A fields hold plain text: bytes kept as they stand, with single blanks between words
 // and nothing to trim. Such a value is its characters, quoted, copied sixteen bytes at a time; writes the
 // value and returns true when it is one (or is empty: null), else writes nothing and returns false, and the
@@ -81,9 +103,10 @@ struct KeptRun {
         const char* chunkAt = field + at;
         bool last = width - at <= 16;
         if (width - at < 16) {
-            // The field's last bytes, followed by NULs as if it went on.
+            // The field's last bytes, followed by NULs as if it went on: read in two loads that may overlap,
+            // never a byte beyond the field (a call of memcpy costs more than the text of a short field).
             std::memset(padded, 0, sizeof padded);
-            std::memcpy(padded, chunkAt, width - at);
+            copyShort(padded, chunkAt, width - at);
             chunkAt = padded;
         }
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunkAt));
