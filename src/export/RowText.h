@@ -142,6 +142,8 @@ private:
     friend Outcome appendCleanedText(TextBuffer& row, std::string_view text, const codepage::AsciiFold& ascii);
     friend Outcome appendCleanedAlpha(
         TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii);
+    friend Outcome appendCleanedAlphaNotPlain(
+        TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii);
     // feed() and finish() for a whole value, the cleaning not made ready for another; with kToNul the
     // text ends at its first NUL.
     template <bool kToNul> Outcome whole(TextBuffer& row, std::string_view text);
@@ -177,6 +179,9 @@ TextCleaning::Outcome appendCleanedText(TextBuffer& row, std::string_view text, 
 // appendCleanedText for the bytes of an A field as stored: its characters are those before the first NUL
 // (all of them when it has none).
 TextCleaning::Outcome appendCleanedAlpha(
+    TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii);
+// appendCleanedAlpha for a field that appendPlainAlpha (PlainText.h) did not take.
+TextCleaning::Outcome appendCleanedAlphaNotPlain(
     TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii);
 
 // A binary literal given in pieces: "0x" before the first, then two hex digits per byte; null when no

@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/ValueText.h"
 #include "export/ExportFailure.h"
+#include "export/PlainText.h"
 #include "export/RowText.h"
 #include "paradox/FieldDecode.h"
 
@@ -138,7 +139,10 @@ void RowRenderer::appendDataLayerDate(const Field& field, TextBuffer& row)
         appendDataLayerDate(field, row);
         return;
     case Step::String: {
-        const TextCleaning::Outcome outcome = appendCleanedAlpha(row, field.field->StoredBytes(), *field.ascii);
+        const std::span<const std::uint8_t> stored = field.field->StoredBytes();
+        if (appendPlainAlpha(row, stored))
+            return;
+        const TextCleaning::Outcome outcome = appendCleanedAlphaNotPlain(row, stored, *field.ascii);
         if (m_report != nullptr && outcome.any())
             note(field, outcome);
         return;

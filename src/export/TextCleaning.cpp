@@ -1,5 +1,7 @@
 #include "export/RowText.h"
 
+#include "export/PlainText.h"
+
 #include <array>
 #include <cstring>
 
@@ -67,86 +69,6 @@ struct KeptRun {
     return { kept, (dollars & ((1U << kept) - 1U)) != 0 };
 }
 
-// Copies `count` bytes, fewer than 16, from `from` to `to`, by loads of 8, 4, 2 or 1 bytes that may overlap.
-[[gnu::always_inline]] inline void copyShort(char* to, const char* from, std::size_t count)
-{
-    const auto copyEnds = [&](auto word) {
-        constexpr std::size_t kSize = sizeof word;
-        decltype(word) first {};
-        decltype(word) last {};
-        std::memcpy(&first, from, kSize);
-        std::memcpy(&last, from + count - kSize, kSize);
-        std::memcpy(to, &first, kSize);
-        std::memcpy(to + count - kSize, &last, kSize);
-    };
-    if (count >= 8)
-        copyEnds(std::uint64_t {});
-    else if (count >= 4)
-        copyEnds(std::uint32_t {});
-    else if (count >= 2)
-        copyEnds(std::uint16_t {});
-    else if (count == 1)
-        *to = *from;
-}
-
-// The most of the A fields hold plain text: bytes kept as they stand, with single blanks between words
-// and nothing to trim. Such a value is its characters, quoted, copied sixteen bytes at a time; writes the
-// value and returns true when it is one (or is empty: null), else writes nothing and returns false, and the
-// cleaning takes the value. `out` has room for the field's width and 18 bytes more.
-[[gnu::always_inline]] inline bool appendPlainAlpha(
-    TextBuffer& row, char* const out, const char* field, std::size_t width)
-{
-    char* write = out + 1;
-    bool blankBefore = true; // a blank at the start is trimmed: not plain
-    char padded[16];
-    for (std::size_t at = 0;; at += 16) {
-        const char* chunkAt = field + at;
-        bool last = width - at <= 16;
-        if (width - at < 16) {
-            // The field's last bytes, followed by NULs as if it went on: read in two loads that may overlap,
-            // never a byte beyond the field (a call of memcpy costs more than the text of a short field).
-            std::memset(padded, 0, sizeof padded);
-            copyShort(padded, chunkAt, width - at);
-            chunkAt = padded;
-        }
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunkAt));
-        const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-        // Signed: the bytes above 127 are below 33 too.
-        const __m128i notKept = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(33)), equal(',')),
-            _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(equal('\''), equal('"')), _mm_or_si128(equal('['), equal(']'))), equal('$')));
-        const auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(equal(' ')));
-        const auto other = static_cast<unsigned>(_mm_movemask_epi8(notKept)) & ~blanks;
-        const int length = nuls != 0 ? __builtin_ctz(nuls) : 16;
-        const unsigned before = (1U << length) - 1U;
-        const unsigned blanksBefore = blanks & before;
-        // Anything to drop, fold or look at, two blanks in a row, or a blank after one that ended the chunk
-        // before: the cleaning's.
-        if ((other & before) != 0 || (blanksBefore & (blanksBefore >> 1)) != 0
-            || (blankBefore && (blanksBefore & 1U) != 0))
-            return false;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(write), bytes);
-        write += length;
-        last = last || nuls != 0;
-        if (last) {
-            // A blank at the end is trimmed: not plain.
-            if (write != out + 1 && write[-1] == ' ')
-                return false;
-            if (write == out + 1) {
-                row.setEnd(out);
-                appendNull(row);
-            } else {
-                *out = '\'';
-                *write++ = '\'';
-                row.setEnd(write);
-            }
-            return true;
-        }
-        blankBefore = (blanksBefore >> 15) != 0;
-    }
-}
-
 // For each set of the eight bytes of a half chunk, the places of those bytes in order, to gather them
 // with one shuffle; and how many they are.
 struct HalfPack {
@@ -192,11 +114,15 @@ TextCleaning::Outcome appendCleanedAlpha(
     // The characters end at the first NUL, found by the cleaning as it goes: the bytes after them are
     // looked at no more than the blanks are, and sixteen at a time wherever the field is that wide.
     const std::string_view bytes(reinterpret_cast<const char*>(field.data()), field.size());
-#if defined(__SSE2__)
-    if (appendPlainAlpha(row, row.room(bytes.size() + 18), bytes.data(), bytes.size()))
+    if (appendPlainAlpha(row, field))
         return {};
-#endif
     return TextCleaning(ascii).whole<true>(row, bytes);
+}
+
+TextCleaning::Outcome appendCleanedAlphaNotPlain(
+    TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii)
+{
+    return TextCleaning(ascii).whole<true>(row, { reinterpret_cast<const char*>(field.data()), field.size() });
 }
 
 #if defined(__SSE2__)

@@ -1,0 +1,104 @@
+#pragma once
+// The way of the most of the A fields, inline where the export renders a record: plain text (bytes kept
+// as they stand, single blanks between words, nothing to trim, nothing above 127) is the value as written,
+// quoted, copied sixteen bytes at a time. Any other text is the cleaning's (appendCleanedAlpha).
+
+#include "base/TextBuffer.h"
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kv {
+
+// Copies `count` bytes, fewer than 16, from `from` to `to`, by loads of 8, 4, 2 or 1 bytes that may overlap.
+[[gnu::always_inline]] inline void copyShort(char* to, const char* from, std::size_t count)
+{
+    const auto copyEnds = [&](auto word) {
+        constexpr std::size_t kSize = sizeof word;
+        decltype(word) first {};
+        decltype(word) last {};
+        std::memcpy(&first, from, kSize);
+        std::memcpy(&last, from + count - kSize, kSize);
+        std::memcpy(to, &first, kSize);
+        std::memcpy(to + count - kSize, &last, kSize);
+    };
+    if (count >= 8)
+        copyEnds(std::uint64_t {});
+    else if (count >= 4)
+        copyEnds(std::uint32_t {});
+    else if (count >= 2)
+        copyEnds(std::uint16_t {});
+    else if (count == 1)
+        *to = *from;
+}
+
+// Writes the value of an A field as stored (its characters up to the first NUL) and returns true when it
+// is plain text (or empty: null); else writes nothing and returns false, and the cleaning takes the value.
+[[gnu::always_inline]] inline bool appendPlainAlpha(TextBuffer& row, std::span<const std::uint8_t> stored)
+{
+#if defined(__SSE2__)
+    const char* const field = reinterpret_cast<const char*>(stored.data());
+    const std::size_t width = stored.size();
+    char* const out = row.room(width + 18); // the quotes, and a store of sixteen bytes from the last
+    char* write = out + 1;
+    bool blankBefore = true; // a blank at the start is trimmed: not plain
+    char padded[16];
+    for (std::size_t at = 0;; at += 16) {
+        const char* chunkAt = field + at;
+        bool last = width - at <= 16;
+        if (width - at < 16) {
+            // The field's last bytes, followed by NULs as if it went on: read in two loads that may overlap,
+            // never a byte beyond the field (a call of memcpy costs more than the text of a short field).
+            std::memset(padded, 0, sizeof padded);
+            copyShort(padded, chunkAt, width - at);
+            chunkAt = padded;
+        }
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunkAt));
+        const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        // Signed: the bytes above 127 are below 33 too.
+        const __m128i notKept = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(33)), equal(',')),
+            _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(equal('\''), equal('"')), _mm_or_si128(equal('['), equal(']'))), equal('$')));
+        const auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(equal(' ')));
+        const auto other = static_cast<unsigned>(_mm_movemask_epi8(notKept)) & ~blanks;
+        const int length = nuls != 0 ? __builtin_ctz(nuls) : 16;
+        const unsigned before = (1U << length) - 1U;
+        const unsigned blanksBefore = blanks & before;
+        // Anything to drop, fold or look at, two blanks in a row, or a blank after one that ended the chunk
+        // before: the cleaning's.
+        if ((other & before) != 0 || (blanksBefore & (blanksBefore >> 1)) != 0
+            || (blankBefore && (blanksBefore & 1U) != 0))
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(write), bytes);
+        write += length;
+        last = last || nuls != 0;
+        if (last) {
+            // A blank at the end is trimmed: not plain.
+            if (write != out + 1 && write[-1] == ' ')
+                return false;
+            if (write == out + 1) {
+                row.setEnd(out);
+                row.append("null");
+            } else {
+                *out = '\'';
+                *write++ = '\'';
+                row.setEnd(write);
+            }
+            return true;
+        }
+        blankBefore = (blanksBefore >> 15) != 0;
+    }
+#else
+    static_cast<void>(row);
+    static_cast<void>(stored);
+    return false;
+#endif
+}
+
+} // namespace kv
