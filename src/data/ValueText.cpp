@@ -14,14 +14,6 @@ namespace kv::valuetext {
 
 namespace {
 
-constexpr std::int64_t kMsPerDay = 86400000;
-
-void appendTwoDigits(std::string& text, std::int64_t value)
-{
-    text.push_back(static_cast<char>('0' + value / 10));
-    text.push_back(static_cast<char>('0' + value % 10));
-}
-
 // The pairs of digits 00 to 99, so that numbers and dates are written two digits at a time.
 constexpr std::array<char, 200> kPairs = [] {
     std::array<char, 200> pairs {};
@@ -134,19 +126,6 @@ void appendYearMonthDay(TextBuffer& text, std::int32_t day)
     text.setEnd(writeDateText(text.room(kDateTextSize), day));
 }
 
-std::string hourMinuteSecond(std::int64_t milliseconds)
-{
-    const std::int64_t seconds = milliseconds / 1000;
-    std::string text;
-    text.reserve(8);
-    appendTwoDigits(text, seconds / 3600);
-    text.push_back(':');
-    appendTwoDigits(text, seconds / 60 % 60);
-    text.push_back(':');
-    appendTwoDigits(text, seconds % 60);
-    return text;
-}
-
 std::string outOfRangeDay(std::string_view dayNumber)
 {
     return "day " + std::string(dayNumber);
@@ -181,6 +160,17 @@ char* writeDateText(char* at, std::int32_t day)
     at[7] = '-';
     writePair(at + 8, dayOfMonth);
     return at + kDateTextSize;
+}
+
+char* writeTimeText(char* at, std::int32_t milliseconds)
+{
+    const auto seconds = static_cast<std::uint32_t>(milliseconds) / 1000;
+    writePair(at, seconds / 3600);
+    at[2] = ':';
+    writePair(at + 3, seconds / 60 % 60);
+    at[5] = ':';
+    writePair(at + 6, seconds % 60);
+    return at + kTimeTextSize;
 }
 
 void throwDamaged(const ValueContext& where, std::string_view what)
@@ -441,7 +431,9 @@ std::string timeText(std::int32_t milliseconds, const ValueContext& where)
 {
     if (milliseconds < 0 || milliseconds >= kMsPerDay)
         throwDamaged(where, "the time of day is " + integerText(milliseconds) + " ms, not within 0 to 24 hours");
-    return hourMinuteSecond(milliseconds);
+    std::string text(kTimeTextSize, ' ');
+    writeTimeText(text.data(), milliseconds);
+    return text;
 }
 
 std::string timestampText(double milliseconds, const ValueContext& where)
@@ -457,23 +449,31 @@ void appendTimestampText(TextBuffer& out, double milliseconds, const ValueContex
         throwDamaged(where, "the stored timestamp is not a number (NaN)");
     if (std::isinf(milliseconds))
         throwDamaged(where, "the stored timestamp is infinite");
-    constexpr double kFirstMs = static_cast<double>(kFirstDateDay * kMsPerDay);
-    constexpr double kEndMs = static_cast<double>((kLastDateDay + 1) * kMsPerDay);
-    if (milliseconds < kFirstMs || milliseconds >= kEndMs) {
+    const std::optional<DatedTimestamp> dated = datedTimestamp(milliseconds);
+    if (!dated) {
         out += outOfRangeDay(floatText(std::floor(milliseconds / static_cast<double>(kMsPerDay)), where));
         return;
     }
+    appendYearMonthDay(out, dated->day);
+    if (dated->msOfDay >= 1000) {
+        char* const at = out.room(1 + kTimeTextSize);
+        *at = ' ';
+        out.setEnd(writeTimeText(at + 1, dated->msOfDay));
+    }
+}
 
+std::optional<DatedTimestamp> datedTimestamp(double milliseconds)
+{
+    constexpr auto kMsPerDay64 = static_cast<std::int64_t>(kMsPerDay);
+    constexpr auto kFirstMs = static_cast<double>(kFirstDateDay * kMsPerDay64);
+    constexpr auto kEndMs = static_cast<double>((kLastDateDay + 1) * kMsPerDay64);
+    if (!(milliseconds >= kFirstMs && milliseconds < kEndMs)) // NaN fails both
+        return std::nullopt;
     // Within the years 1 to 9999 the milliseconds are below 2^53: whole numbers, or fractions of a
     // millisecond that the text drops anyway.
     const auto wholeMs = static_cast<std::int64_t>(std::floor(milliseconds));
-    const auto dayNumber = static_cast<std::int32_t>(wholeMs / kMsPerDay);
-    const std::int64_t msOfDay = wholeMs % kMsPerDay;
-    appendYearMonthDay(out, dayNumber);
-    if (msOfDay >= 1000) {
-        out.push_back(' ');
-        out += hourMinuteSecond(msOfDay);
-    }
+    return DatedTimestamp { static_cast<std::int32_t>(wholeMs / kMsPerDay64),
+        static_cast<std::int32_t>(wholeMs % kMsPerDay64) };
 }
 
 } // namespace kv::valuetext

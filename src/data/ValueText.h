@@ -6,6 +6,7 @@
 #include "paradox/FieldDecode.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,12 +60,25 @@ char* writeDateText(char* at, std::int32_t day);
 // T: milliseconds since midnight as "hh:nn:ss", the milliseconds dropped. Throws EDatabaseError for a time
 // below 0 or of 24 hours or more.
 std::string timeText(std::int32_t milliseconds, const ValueContext& where);
+inline constexpr std::int32_t kMsPerDay = 86400000;
+inline constexpr std::size_t kTimeTextSize = 8; // hh:nn:ss
+// timeText of a time from 0 to kMsPerDay - 1 (no other), its kTimeTextSize bytes written at `at`; returns
+// their end.
+char* writeTimeText(char* at, std::int32_t milliseconds);
 
 // @: milliseconds since 1 Jan 0001 00:00, counted from day 1, as "yyyy-mm-dd", followed by " hh:nn:ss" when
 // the time of day (milliseconds dropped) is not midnight. Outside the years 1 to 9999: "day <n>", n the day
 // number, as for dates. Throws EDatabaseError for NaN or an infinity.
 std::string timestampText(double milliseconds, const ValueContext& where);
 void appendTimestampText(TextBuffer& out, double milliseconds, const ValueContext& where);
+// A timestamp of the years 1 to 9999: its day (kFirstDateDay to kLastDateDay) and the milliseconds into
+// it, the fraction of a millisecond dropped.
+struct DatedTimestamp {
+    std::int32_t day;
+    std::int32_t msOfDay;
+};
+// nullopt for any other timestamp (NaN and the infinities among them): its text is "day <n>", or it fails.
+std::optional<DatedTimestamp> datedTimestamp(double milliseconds);
 
 inline void appendFiniteFloatText(TextBuffer& out, double value)
 {

@@ -215,9 +215,23 @@ public:
     void render(TextBuffer& row, const Spill& spill = {});
 
 private:
-    // Float, Long, Short and Day: the value decoded from the field's bytes and written by ValueText.h, the
-    // text AppendAsString gives; the other numbers and dates take AppendAsString's text.
-    enum class Step : std::uint8_t { Float, Long, Short, Number, Day, Date, String, Text, BinaryBlob, Other };
+    // Float, Long, Short, Day, Timestamp, Time and Logical: the value decoded from the field's bytes and
+    // written by ValueText.h, the text AppendAsString gives; the other numbers take AppendAsString's text,
+    // and so does a value of these whose text cannot be written, so that it fails as that text does.
+    enum class Step : std::uint8_t {
+        Float,
+        Long,
+        Short,
+        Number,
+        Day,
+        Timestamp,
+        Time,
+        Logical,
+        String,
+        Text,
+        BinaryBlob,
+        Other
+    };
     struct Field {
         TField* field;
         TFieldType type;
@@ -226,6 +240,7 @@ private:
     };
     void appendField(const Field& field, TextBuffer& row, const Spill& spill);
     static void appendDataLayerDate(const Field& field, TextBuffer& row);
+    void appendOther(const Field& field, TextBuffer& row);
     void note(const Field& field, const TextCleaning::Outcome& outcome);
     TextExample example(const Field& field) const;
 

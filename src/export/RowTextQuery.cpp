@@ -39,8 +39,12 @@ RowRenderer::RowRenderer(TQuery& query, TextReport* report)
             step = Step::Number; // digits, ".", "-" and "E" only: nothing for the cleaning or the replacements
         } else if (type == ftDate) {
             step = Step::Day;
-        } else if (DateFieldTypes.contains(type)) {
-            step = Step::Date;
+        } else if (type == ftDateTime) {
+            step = Step::Timestamp;
+        } else if (type == ftTime) {
+            step = Step::Time;
+        } else if (type == ftBoolean) {
+            step = Step::Logical;
         } else if (type == ftString) {
             step = Step::String;
             ascii = &query.CodePage().ascii();
@@ -83,7 +87,32 @@ template <typename Integer> void appendInteger(TextBuffer& row, const std::optio
         appendNull(row);
 }
 
+// A value's text of at most `size` bytes between quotes, `write` putting it at a pointer and returning its
+// end: for the dates of the years 1 to 9999 and the times of day, which are always valid, so written at
+// once and never read back.
+template <typename Write> void appendQuoted(TextBuffer& row, std::size_t size, const Write& write)
+{
+    char* const quote = row.room(size + 2);
+    *quote = '\'';
+    char* const end = write(quote + 1);
+    *end = '\'';
+    row.setEnd(end + 1);
+}
+
+void appendQuotedDate(TextBuffer& row, std::int32_t day)
+{
+    appendQuoted(row, valuetext::kDateTextSize, [day](char* at) { return valuetext::writeDateText(at, day); });
+}
+
 } // namespace
+
+// Any value by its AppendAsString text, as appendValue writes it.
+void RowRenderer::appendOther(const Field& field, TextBuffer& row)
+{
+    m_text.clear();
+    field.field->AppendAsString(m_text);
+    appendValue(row, field.type, m_text);
+}
 
 // A DateFieldTypes value by the data layer's text, read back.
 void RowRenderer::appendDataLayerDate(const Field& field, TextBuffer& row)
@@ -120,23 +149,42 @@ void RowRenderer::appendDataLayerDate(const Field& field, TextBuffer& row)
         return;
     }
     case Step::Day: {
-        // A day of the years 1 to 9999 is always a valid date: written quoted at once, never read back.
         const std::optional<std::int32_t> day = paradox::decodeLong(field.field->StoredBytes());
-        if (!day) {
+        if (!day)
             appendNull(row);
-        } else if (*day >= valuetext::kFirstDateDay && *day <= valuetext::kLastDateDay) {
-            char* const quote = row.room(valuetext::kDateTextSize + 2);
-            *quote = '\'';
-            char* const end = valuetext::writeDateText(quote + 1, *day);
-            *end = '\'';
-            row.setEnd(end + 1);
-        } else {
+        else if (*day >= valuetext::kFirstDateDay && *day <= valuetext::kLastDateDay)
+            appendQuotedDate(row, *day);
+        else
             appendDataLayerDate(field, row); // "day <n>", which fails as no date
+        return;
+    }
+    case Step::Timestamp: {
+        const std::optional<double> value = paradox::decodeDouble(field.field->StoredBytes());
+        if (!value)
+            appendNull(row);
+        else if (const std::optional<valuetext::DatedTimestamp> dated = valuetext::datedTimestamp(*value))
+            appendQuotedDate(row, dated->day); // the script takes the date alone
+        else
+            appendDataLayerDate(field, row); // NaN or an infinity (damaged), or "day <n>": fails as before
+        return;
+    }
+    case Step::Time: {
+        const std::optional<std::int32_t> value = paradox::decodeLong(field.field->StoredBytes());
+        if (!value) {
+            appendNull(row);
+        } else if (*value >= 0 && *value < valuetext::kMsPerDay) {
+            const std::int32_t ms = *value;
+            appendQuoted(row, valuetext::kTimeTextSize, [ms](char* at) { return valuetext::writeTimeText(at, ms); });
+        } else {
+            appendOther(field, row); // throws the damaged value's error
         }
         return;
     }
-    case Step::Date:
-        appendDataLayerDate(field, row);
+    case Step::Logical:
+        if (const std::optional<bool> value = paradox::decodeLogical(field.field->StoredBytes()))
+            row.push_back(*value ? '1' : '0');
+        else
+            appendNull(row);
         return;
     case Step::String: {
         const std::span<const std::uint8_t> stored = field.field->StoredBytes();
@@ -171,9 +219,7 @@ void RowRenderer::appendDataLayerDate(const Field& field, TextBuffer& row)
         return;
     }
     case Step::Other:
-        m_text.clear();
-        field.field->AppendAsString(m_text);
-        appendValue(row, field.type, m_text);
+        appendOther(field, row);
         return;
     }
 }

@@ -265,6 +265,12 @@ TEST(DateText, DayNumbersBecomeIsoDatesAndOthersAnUnreadableText)
 
 TEST(TimeText, MillisecondsOfTheDayWithoutTheirMilliseconds)
 {
+    for (std::int32_t ms = 0; ms < 86400000; ms += 997) { // every second of the day, at many milliseconds
+        const std::int32_t seconds = ms / 1000;
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        ASSERT_EQ(timeText(ms, kWhere), expected) << ms;
+    }
     EXPECT_EQ(timeText(0, kWhere), "00:00:00");
     EXPECT_EQ(timeText(36000000, kWhere), "10:00:00"); // date7.db
     EXPECT_EQ(timeText(52245999, kWhere), "14:30:45");

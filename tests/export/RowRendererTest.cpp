@@ -94,15 +94,17 @@ TEST(RowPieces, CleaningAndHexGiveTheSameBytesInPiecesAsWhole)
     }
 }
 
-// The values the export decodes from the field's bytes itself (floats and amounts, integers, dates) give the
-// RowText of their AsString texts, at the edges of each of the ways their text is written, blank, and where
-// they cannot be written (each such value alone in its record, so that both ways fail on the same one).
+// The values the export decodes from the field's bytes itself (floats and amounts, integers, dates,
+// timestamps, times, logicals) give the RowText of their AsString texts, at the edges of each of the ways
+// their text is written, blank, and where they cannot be written (each such value alone in its record, so
+// that both ways fail on the same one).
 TEST(RowRenderer, DecodedNumbersAndDatesGiveTheRowTextOfTheirAsString)
 {
     using kv::test::Value;
     kv::test::TableSpec spec;
-    spec.fields
-        = { { "Day", 'D' }, { "Amount", '$' }, { "Ratio", 'N' }, { "Count", 'I' }, { "Id", '+' }, { "Small", 'S' } };
+    spec.fields = { { "Day", 'D' }, { "Amount", '$' }, { "Ratio", 'N' }, { "Count", 'I' }, { "Id", '+' },
+        { "Small", 'S' }, { "When", '@' }, { "Checkin", 'T' }, { "Paid", 'L' } };
+    constexpr double kDay = 86400000;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
@@ -122,6 +124,14 @@ TEST(RowRenderer, DecodedNumbersAndDatesGiveTheRowTextOfTheirAsString)
     std::vector<Value> shorts { Value::blank() };
     for (const std::int64_t value : { 0, 9, 10, -32768, 32767 })
         shorts.push_back(Value::integer(value));
+    std::vector<Value> timestamps { Value::blank() };
+    for (const double value : { kDay, kDay + 999.5, kDay + 1000, 737456 * kDay - 1, 63716202001000.0,
+             3652060 * kDay - 1, 3652060 * kDay - 0.5 })
+        timestamps.push_back(Value::number(value));
+    std::vector<Value> times { Value::blank() };
+    for (const std::int64_t value : { 0, 999, 1000, 52245999, 86399999 })
+        times.push_back(Value::integer(value));
+    const std::vector<Value> logicals { Value::blank(), Value::integer(0), Value::integer(1), Value::raw("\x82") };
     std::mt19937 random(20261219);
     std::vector<std::vector<Value>> records;
     for (int i = 0; i < 2000; ++i) {
@@ -129,12 +139,25 @@ TEST(RowRenderer, DecodedNumbersAndDatesGiveTheRowTextOfTheirAsString)
         records.push_back({ i < 1000 ? days[at % days.size()] : Value::integer(random() % 3652059 + 1),
             i < 1000 ? floats[at % floats.size()] : Value::number(static_cast<double>(random() % 2000000) / 100),
             floats[at * 7 % floats.size()], integers[at % integers.size()],
-            i < 1000 ? integers[at * 3 % integers.size()] : Value::integer(random()), shorts[at % shorts.size()] });
+            i < 1000 ? integers[at * 3 % integers.size()] : Value::integer(random()), shorts[at % shorts.size()],
+            i < 1000 ? timestamps[at % timestamps.size()]
+                     : Value::number(
+                         static_cast<double>(random() % 3652059 + 1) * kDay + static_cast<double>(random() % 86400000)),
+            times[at % times.size()], logicals[at % logicals.size()] });
     }
     const std::vector<Value> failing[] = { { Value::integer(0) }, { Value::integer(-366) }, { Value::integer(3652060) },
         { Value::integer(kInt32Min + 1) }, { Value::integer(kInt32Max) }, { Value::blank(), Value::number(nan) },
         { Value::blank(), Value::blank(), Value::number(-infinity) }, { Value::blank(), Value::number(infinity) } };
+    const std::vector<Value> failingLater[] = { { Value::number(kDay - 1) }, { Value::number(3652060 * kDay) },
+        { Value::number(-0.0) }, { Value::number(1e300) }, { Value::number(nan) }, { Value::number(-infinity) },
+        { Value::blank(), Value::integer(86400000) }, { Value::blank(), Value::integer(-1) } };
     for (std::vector<Value> record : failing) {
+        record.resize(spec.fields.size());
+        records.push_back(record);
+    }
+    for (const std::vector<Value>& later : failingLater) { // in the timestamp and the time
+        std::vector<Value> record(6);
+        record.insert(record.end(), later.begin(), later.end());
         record.resize(spec.fields.size());
         records.push_back(record);
     }
@@ -172,7 +195,7 @@ TEST(RowRenderer, DecodedNumbersAndDatesGiveTheRowTextOfTheirAsString)
                 << renderedError;
         }
     }
-    EXPECT_EQ(failures, std::size(failing));
+    EXPECT_EQ(failures, std::size(failing) + std::size(failingLater));
 }
 
 // Long texts are cleaned many bytes at a time where they hold no byte above 127: the same bytes and the
