@@ -155,8 +155,9 @@ private:
     template <bool kToNul> char* clean(char* out, const char* in, const char* end);
     // clean() a byte at a time (and a run of bytes kept sixteen at a time).
     template <bool kToNul> char* cleanBytes(char* out, const char* in, const char* end);
-    // kVectors times sixteen bytes at `in` when the processor gathers bytes and none is above 127; else null.
-    template <int kVectors> char* cleanChunk(char* out, const char* in);
+    // kVectors times sixteen bytes at `in` (those of `valid` only: bit n for byte n) when the processor
+    // gathers bytes and none is above 127; else null.
+    template <int kVectors> char* cleanChunk(char* out, const char* in, std::uint64_t valid);
     void noteSubstitution(const char* first, const char* end);
 
     const codepage::AsciiFold* m_ascii;

@@ -38,6 +38,10 @@ constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
     return classes;
 }();
 
+// The room made beyond a text's longest cleaning: the last chunk of a text may write up to sixteen bytes
+// past the end of what it keeps.
+constexpr std::size_t kChunkSlack = 16;
+
 constexpr std::array<std::uint8_t, 256> kAlphaByteClass = [] {
     std::array<std::uint8_t, 256> classes = kTextByteClass;
     classes[0] = kEnd;
@@ -130,7 +134,8 @@ TextCleaning::Outcome appendCleanedAlphaNotPlain(
 // loop's): the bytes kept are gathered, the first blank, comma or line break of a run after a byte kept
 // becomes one blank and the rest of the run goes, and the state is left as the byte loop leaves it. Returns
 // where writing goes on, or null when the bytes are the byte loop's.
-template <int kVectors> __attribute__((target("ssse3"))) char* TextCleaning::cleanChunk(char* out, const char* in)
+template <int kVectors>
+__attribute__((target("ssse3"))) char* TextCleaning::cleanChunk(char* out, const char* in, std::uint64_t valid)
 {
     static_assert(kVectors >= 1 && kVectors <= 4, "the bits of a chunk's bytes are held in 64 bits");
     constexpr std::uint64_t kAll = kVectors == 4 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << (16 * kVectors)) - 1;
@@ -180,7 +185,11 @@ template <int kVectors> __attribute__((target("ssse3"))) char* TextCleaning::cle
     }
     const bool drops = _mm_movemask_epi8(topBitOf(anyClasses, kDrop2 | kDrop5)) != 0;
     const bool dollars = _mm_movemask_epi8(topBitOf(anyClasses, kDollar2)) != 0;
-    const std::uint64_t kept = kAll & ~(blanks | gone);
+    // Bytes past the valid ones (the NULs after the end of a text) are none of these.
+    blanks &= valid;
+    controls &= valid;
+    gone &= valid;
+    const std::uint64_t kept = kAll & valid & ~(blanks | gone);
     m_content = m_content || drops;
     if (kept == 0) {
         // Nothing kept: a blank or a control byte after the text so far waits for the next byte kept.
@@ -222,7 +231,7 @@ template <int kVectors> __attribute__((target("ssse3"))) char* TextCleaning::cle
     return out;
 }
 #else
-template <int kVectors> char* TextCleaning::cleanChunk(char*, const char*)
+template <int kVectors> char* TextCleaning::cleanChunk(char*, const char*, std::uint64_t)
 {
     return nullptr;
 }
@@ -281,19 +290,27 @@ char* TextCleaning::skip(char* out, char c)
 template <bool kToNul> char* TextCleaning::clean(char* out, const char* in, const char* end)
 {
 #if defined(__SSE2__)
-    // Long texts (memos) 64, then 16 bytes at a time wherever they hold no byte above 127.
-    if (!kToNul && kChunksCleaned && end - in >= 64) {
+    // Long texts (memos) 64, then 16 bytes at a time wherever they hold no byte above 127, and their last
+    // bytes as sixteen, followed by NULs that the chunk leaves aside.
+    if (!kToNul && kChunksCleaned && end - in >= 16) {
         for (; end - in >= 64; in += 64) {
-            if (char* const next = cleanChunk<4>(out, in); next != nullptr)
+            if (char* const next = cleanChunk<4>(out, in, ~std::uint64_t { 0 }); next != nullptr)
                 out = next;
             else
                 out = cleanBytes<false>(out, in, in + 64);
         }
         for (; end - in >= 16; in += 16) {
-            if (char* const next = cleanChunk<1>(out, in); next != nullptr)
+            if (char* const next = cleanChunk<1>(out, in, 0xFFFF); next != nullptr)
                 out = next;
             else
                 out = cleanBytes<false>(out, in, in + 16);
+        }
+        if (in != end) {
+            const auto count = static_cast<std::size_t>(end - in);
+            char padded[16] = {};
+            copyShort(padded, in, count);
+            if (char* const next = cleanChunk<1>(out, padded, (std::uint64_t { 1 } << count) - 1); next != nullptr)
+                return next;
         }
     }
 #endif
@@ -360,7 +377,7 @@ void TextCleaning::feed(TextBuffer& row, std::string_view piece)
 {
     // At most each byte's longest replacement and one more (the opening quote, or a blank that an earlier
     // piece left pending) are written: room is made once, the bytes written through a pointer.
-    char* const first = row.room(piece.size() * m_growth + 1);
+    char* const first = row.room(piece.size() * m_growth + 1 + kChunkSlack);
     char* const out = clean<false>(first, piece.data(), piece.data() + piece.size());
     noteSubstitution(first, out);
     row.setEnd(out);
@@ -414,7 +431,7 @@ TextCleaning::Outcome TextCleaning::finish(TextBuffer& row)
 template <bool kToNul> TextCleaning::Outcome TextCleaning::whole(TextBuffer& row, std::string_view text)
 {
     // feed() and finish() in one: the room made for the text holds the closing quote too.
-    char* const first = row.room(text.size() * m_growth + 2);
+    char* const first = row.room(text.size() * m_growth + 2 + kChunkSlack);
     char* out = clean<kToNul>(first, text.data(), text.data() + text.size());
     noteSubstitution(first, out);
     if (m_started)
