@@ -214,6 +214,8 @@ public:
     // read or rendered throws ExportFailure naming the table file, the record and the field, with the data
     // layer's or appendValue's failure as its cause.
     void render(TextBuffer& row, const Spill& spill = {});
+    // render() after what `row` holds: the spill is given that too.
+    void appendTo(TextBuffer& row, const Spill& spill = {});
 
 private:
     // Float, Long, Short, Day, Timestamp, Time and Logical: the value decoded from the field's bytes and

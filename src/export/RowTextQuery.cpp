@@ -276,6 +276,11 @@ TextExample RowRenderer::example(const Field& field) const
 void RowRenderer::render(TextBuffer& row, const Spill& spill)
 {
     row.clear();
+    appendTo(row, spill);
+}
+
+void RowRenderer::appendTo(TextBuffer& row, const Spill& spill)
+{
     std::size_t i = 0;
     try {
         for (; i < m_plan.size(); ++i) {

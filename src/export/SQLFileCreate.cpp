@@ -74,33 +74,30 @@ TableFigures writeBlock(
             figures.text.substitution = TextPlace { query.CodePage().toUtf8(query.Fields(i).FieldName()), 0 };
     }
     RowRenderer renderer(query, &figures.text);
+    // The record's line is made whole in the row, "(" first, and written as one part.
     TextBuffer row;
-    // A record of large values is written as it is rendered, "(" first; the rest of its line follows.
-    bool spilled = false;
-    const RowRenderer::Spill spill = [&](std::string_view part) {
-        if (!spilled)
-            scriptFile.write("(");
-        spilled = true;
-        scriptFile.write(part);
-    };
+    // A record of large values is written as it is rendered; the rest of its line follows.
+    const RowRenderer::Spill spill = [&](std::string_view part) { scriptFile.write(part); };
     std::uint64_t inStatement = 0;
     while (!query.Eof()) {
         ++inStatement;
         where.record = figures.records + 1;
-        spilled = false;
-        renderer.render(row, spill);
+        row.clear();
+        row.push_back('(');
+        renderer.appendTo(row, spill);
         // The record's line waits for the move: its "," depends on whether another record follows.
         query.Next();
         ++figures.records;
-        const std::string_view open = spilled ? "" : "(";
         if (inStatement >= kRecordsPerStatement && !query.Eof()) {
-            scriptFile.writeLine({ open, row, ")" });
+            row.push_back(')');
+            scriptFile.writeLine(row);
             scriptFile.writeLine(";");
             scriptFile.writeLine(header);
             ++figures.statements;
             inStatement = 0;
         } else {
-            scriptFile.writeLine({ open, row, query.Eof() ? ")" : ")," });
+            row.append(query.Eof() ? std::string_view(")") : std::string_view("),"));
+            scriptFile.writeLine(row);
         }
         if (window != nullptr && figures.records % kProgressInterval == 0)
             window->recordsWritten(figures.records);
