@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::size_t kBlockNext = 0;
 constexpr std::size_t kBlockLastRecord = 4; // signed: -recordSize when the block holds no record
+// Blocks up to this size have their headers read in the chain's check through a window read by copying.
+constexpr std::uint32_t kHeadsReadTogether = 4096;
 
 } // namespace
 
@@ -76,7 +78,11 @@ BlockHead BlockChain::readHead(std::uint16_t block, std::uint16_t from, std::vec
 {
     const std::uint64_t offset = checkedOffset(block, from, visited);
     std::array<std::uint8_t, kBlockHeaderSize> head {};
-    const std::uint8_t* bytes = m_db.inPlace(offset, head.size());
+    // The header is read where it lies in a mapped file, and with those of its neighbours through a window
+    // read by copying where the blocks are small; a header of a larger block by itself, so that the chain's
+    // check does not copy the whole file before the walk reads it again.
+    const bool inPlace = m_db.mapped() || m_info.blockSize <= kHeadsReadTogether;
+    const std::uint8_t* bytes = inPlace ? m_db.inPlace(offset, head.size()) : nullptr;
     if (bytes != nullptr)
         std::copy_n(bytes, head.size(), head.data());
     else if (!m_db.readAt(offset, head.data(), head.size()))

@@ -33,6 +33,9 @@ namespace {
 // The window of a file mapped at a time: large enough that moving it costs little against reading it,
 // small enough that the memory a table takes stays bounded whatever its size.
 constexpr std::uint64_t kWindowSize = std::uint64_t { 2 } * 1024 * 1024;
+// The window of a file that cannot be mapped, read by copying: many small blocks (or values) in one read,
+// but little read in vain where the values of a .mb lie far apart.
+constexpr std::uint64_t kReadWindowSize = std::uint64_t { 64 } * 1024;
 
 class MemorySource final : public ByteSource {
 public:
@@ -79,23 +82,38 @@ public:
     {
         if (m_view.holds(offset, count))
             return m_view.at(offset);
+        if (offset >= m_readOffset && count <= m_read.size() && offset - m_readOffset <= m_read.size() - count)
+            return m_read.data() + (offset - m_readOffset);
         const std::uint64_t size = m_file.size();
-        if (!m_mappable || count == 0 || offset > size || count > size - offset)
+        if (count == 0 || offset > size || count > size - offset)
             return nullptr;
-        // Windows start at multiples of their size, so that reading along the file moves them seldom; a
-        // span crossing a window's end takes the windows it touches.
-        const std::uint64_t start = offset / kWindowSize * kWindowSize;
-        const std::uint64_t end = std::min(size, (offset + count + kWindowSize - 1) / kWindowSize * kWindowSize);
-        if (!m_view.map(m_file, start, static_cast<std::size_t>(end - start))) {
+        if (m_mappable) {
+            // Windows start at multiples of their size, so that reading along the file moves them seldom; a
+            // span crossing a window's end takes the windows it touches.
+            const std::uint64_t start = offset / kWindowSize * kWindowSize;
+            const std::uint64_t end = std::min(size, (offset + count + kWindowSize - 1) / kWindowSize * kWindowSize);
+            if (m_view.map(m_file, start, static_cast<std::size_t>(end - start))) {
+                m_givenInPlace = true;
+                return m_view.at(offset);
+            }
             m_mappable = false; // read by copying from here on
+        }
+        // A window read from the span on.
+        const auto length
+            = static_cast<std::size_t>(std::min(size - offset, std::max<std::uint64_t>(count, kReadWindowSize)));
+        m_read.resize(length);
+        if (!readAt(offset, m_read.data(), length)) {
+            m_read.clear();
             return nullptr;
         }
-        m_mapped = true;
-        return m_view.at(offset);
+        m_readOffset = offset;
+        m_givenInPlace = true;
+        return m_read.data();
     }
+    bool mapped() const override { return m_mappable; }
     bool unreadInPlace(std::uint64_t end) const override
     {
-        if (!m_mapped)
+        if (!m_givenInPlace)
             return false;
         if (m_view.failed())
             return true;
@@ -109,7 +127,11 @@ private:
     platform::InputFile m_file;
     mutable platform::FileView m_view;
     mutable bool m_mappable = true;
-    mutable bool m_mapped = false; // whether anything was given in place
+    // The window read by copying, where the file cannot be mapped, and its offset in the file.
+    mutable std::vector<std::uint8_t> m_read;
+    mutable std::uint64_t m_readOffset = 0;
+    // Whether anything was given in place: what was given may be gone from the file since.
+    mutable bool m_givenInPlace = false;
 };
 
 } // namespace

@@ -22,8 +22,12 @@ public:
     // The `count` bytes at `offset` where they lie, without a copy, valid until the next call of inPlace;
     // null when this source gives its bytes only by copying (then readAt gives them) or they are not all
     // in it. A file is read in place through windows mapped into memory, so that only a window of it is
-    // in memory at a time.
+    // in memory at a time; where it cannot be mapped (on Windows), through windows read by copying, many
+    // blocks in one read.
     virtual const std::uint8_t* inPlace(std::uint64_t offset, std::size_t count) const;
+    // Whether bytes given in place cost only what is read of them (the file is mapped), not a whole window
+    // read by copying: so whether a few bytes here and there are best read in place.
+    virtual bool mapped() const { return false; }
     // Whether bytes given in place could not be read after all: a page of them could not be read (the disk
     // failed, or another program cut the file short under them), or, when `end` is not 0, the file now ends
     // before `end` (what lay beyond reads as zeros). Nothing read in place since can then be trusted.
