@@ -155,9 +155,21 @@ private:
     template <bool kToNul> char* clean(char* out, const char* in, const char* end);
     // clean() a byte at a time (and a run of bytes kept sixteen at a time).
     template <bool kToNul> char* cleanBytes(char* out, const char* in, const char* end);
+    // The classes of a chunk's bytes, bit n for byte n.
+    struct ChunkClasses {
+        std::uint64_t valid; // the bytes of the text (the others are left aside)
+        std::uint64_t blanks; // blank, comma, line feed, carriage return
+        std::uint64_t controls; // the other bytes below 33
+        std::uint64_t gone; // the controls and the bytes dropped (quotes, brackets)
+        bool drops; // a byte dropped among the valid ones
+        bool dollars; // a "$" among them
+    };
+    std::uint64_t chunkWritten(char*& out, const ChunkClasses& chunk);
     // kVectors times sixteen bytes at `in` (those of `valid` only: bit n for byte n) when the processor
     // gathers bytes and none is above 127; else null.
     template <int kVectors> char* cleanChunk(char* out, const char* in, std::uint64_t valid);
+    // Up to 64 bytes at `in` by the instructions of AVX-512; else null.
+    char* cleanChunkWide(char* out, const char* in, std::size_t count);
     void noteSubstitution(const char* first, const char* end);
 
     const codepage::AsciiFold* m_ascii;
@@ -184,6 +196,15 @@ TextCleaning::Outcome appendCleanedAlpha(
 // appendCleanedAlpha for a field that appendPlainAlpha (PlainText.h) did not take.
 TextCleaning::Outcome appendCleanedAlphaNotPlain(
     TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii);
+
+// How the cleaning takes long texts: in chunks, by the widest instructions the processor has, or byte by
+// byte. The fastest way is chosen when the program starts; every way gives the same bytes and report.
+enum class TextChunkWay : std::uint8_t { Bytes, Ssse3, Avx512 };
+// The ways this processor can take, Bytes first and the fastest last.
+std::vector<TextChunkWay> textChunkWays();
+// For the tests, which check each way against the byte loop: the way taken from now on. A way the processor
+// cannot take is an internal error.
+void setTextChunkWay(TextChunkWay way);
 
 // A binary literal given in pieces: "0x" before the first, then two hex digits per byte; null when no
 // piece came. The same bytes as appendValue gives for the whole value of a BinaryFieldTypes blob.

@@ -2,12 +2,15 @@
 
 #include "export/PlainText.h"
 
+#include "base/Assert.h"
+
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace kv {
@@ -93,20 +96,42 @@ constexpr HalfPack kHalfPack = [] {
     return pack;
 }();
 
-// The shuffle that gathers the bytes kept is an instruction of SSSE3, which not every x86-64 processor has.
-bool processorShuffles()
+#endif
+
+// The widest way this processor has: the shuffle that gathers the bytes kept is an instruction of SSSE3,
+// the compress of 64 bytes one of AVX-512 VBMI2, which not every x86-64 processor has.
+std::vector<TextChunkWay> processorWays()
 {
+    std::vector<TextChunkWay> ways { TextChunkWay::Bytes };
+#if defined(__SSE2__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
+    if (__builtin_cpu_supports("ssse3") != 0)
+        ways.push_back(TextChunkWay::Ssse3);
+    if (__builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vbmi2") != 0
+        && __builtin_cpu_supports("popcnt") != 0)
+        ways.push_back(TextChunkWay::Avx512);
+#endif
+    return ways;
 }
 
-const bool kChunksCleaned = processorShuffles();
-#endif
+TextChunkWay g_textChunkWay = processorWays().back();
 
 } // namespace
 
 // A whole value: the cleaning in pieces given one piece, so that one cleaning decides every value's text
 // and what it changed.
+std::vector<TextChunkWay> textChunkWays()
+{
+    return processorWays();
+}
+
+void setTextChunkWay(TextChunkWay way)
+{
+    const std::vector<TextChunkWay> ways = processorWays();
+    KV_ASSERT(std::find(ways.begin(), ways.end(), way) != ways.end(), "this processor cannot clean text that way");
+    g_textChunkWay = way;
+}
+
 TextCleaning::Outcome appendCleanedText(TextBuffer& row, std::string_view text, const codepage::AsciiFold& ascii)
 {
     return TextCleaning(ascii).whole<false>(row, text);
@@ -127,6 +152,47 @@ TextCleaning::Outcome appendCleanedAlphaNotPlain(
     TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii)
 {
     return TextCleaning(ascii).whole<true>(row, { reinterpret_cast<const char*>(field.data()), field.size() });
+}
+
+// What a chunk of text writes, from the classes of its bytes: the mask of the bytes written, the opening quote
+// or a blank the chunk before left pending written at `out` before them, and the state left as the byte loop
+// leaves it.
+[[gnu::always_inline]] inline std::uint64_t TextCleaning::chunkWritten(char*& out, const ChunkClasses& chunk)
+{
+    // Bytes past the valid ones (the NULs after the end of a text) are none of these.
+    const std::uint64_t blanks = chunk.blanks & chunk.valid;
+    const std::uint64_t controls = chunk.controls & chunk.valid;
+    const std::uint64_t gone = chunk.gone & chunk.valid;
+    const std::uint64_t kept = chunk.valid & ~(blanks | gone);
+    m_content = m_content || chunk.drops;
+    if (kept == 0) {
+        // Nothing kept: a blank or a control byte after the text so far waits for the next byte kept.
+        m_blankPending = m_blankPending || (m_started && blanks != 0);
+        m_controlPending = m_controlPending || (m_started && controls != 0);
+        return 0;
+    }
+    // The blanks written: the first blank of each run of blanks and bytes that go, when a byte kept comes
+    // before the run (bit 0: the text before the chunk ends in one) and another after it. Bytes that go
+    // are passed by a carry: adding the first bit of their run carries through it to the byte after it.
+    const std::uint64_t afterKept = (kept << 1) | (m_started && !m_blankPending ? 1U : 0U);
+    const std::uint64_t afterKeptPastGone = (afterKept & ~gone) | ((gone + (afterKept & gone)) ^ gone);
+    const std::uint64_t firstBlanks = blanks & afterKeptPastGone;
+    const std::uint64_t lastKept = std::uint64_t { 1 } << (63 - __builtin_clzll(kept));
+    const std::uint64_t beforeLastKept = lastKept - 1;
+    const std::uint64_t written = kept | (firstBlanks & beforeLastKept);
+    // A control byte between two bytes kept is a character lost (one at either end is trimmed).
+    const std::uint64_t afterFirstKept = m_started ? ~std::uint64_t { 0 } : ~((kept & (0 - kept)) - 1);
+    m_dropped = m_dropped || m_controlPending || (controls & beforeLastKept & afterFirstKept) != 0;
+    m_dollarWritten = m_dollarWritten || chunk.dollars;
+
+    if (!m_started)
+        *out++ = '\'';
+    else if (m_blankPending)
+        *out++ = ' ';
+    m_started = true;
+    m_blankPending = (firstBlanks & ~beforeLastKept) != 0;
+    m_controlPending = (controls & ~beforeLastKept) != 0;
+    return written;
 }
 
 #if defined(__SSE2__)
@@ -185,40 +251,9 @@ __attribute__((target("ssse3"))) char* TextCleaning::cleanChunk(char* out, const
     }
     const bool drops = _mm_movemask_epi8(topBitOf(anyClasses, kDrop2 | kDrop5)) != 0;
     const bool dollars = _mm_movemask_epi8(topBitOf(anyClasses, kDollar2)) != 0;
-    // Bytes past the valid ones (the NULs after the end of a text) are none of these.
-    blanks &= valid;
-    controls &= valid;
-    gone &= valid;
-    const std::uint64_t kept = kAll & valid & ~(blanks | gone);
-    m_content = m_content || drops;
-    if (kept == 0) {
-        // Nothing kept: a blank or a control byte after the text so far waits for the next byte kept.
-        m_blankPending = m_blankPending || (m_started && blanks != 0);
-        m_controlPending = m_controlPending || (m_started && controls != 0);
+    const std::uint64_t written = chunkWritten(out, { kAll & valid, blanks, controls, gone, drops, dollars });
+    if (written == 0)
         return out;
-    }
-    // The blanks written: the first blank of each run of blanks and bytes that go, when a byte kept comes
-    // before the run (bit 0: the text before the chunk ends in one) and another after it. Bytes that go
-    // are passed by a carry: adding the first bit of their run carries through it to the byte after it.
-    const std::uint64_t afterKept = (kept << 1) | (m_started && !m_blankPending ? 1U : 0U);
-    const std::uint64_t afterKeptPastGone = (afterKept & ~gone) | ((gone + (afterKept & gone)) ^ gone);
-    const std::uint64_t firstBlanks = blanks & afterKeptPastGone;
-    const std::uint64_t lastKept = std::uint64_t { 1 } << (63 - __builtin_clzll(kept));
-    const std::uint64_t beforeLastKept = lastKept - 1;
-    const std::uint64_t written = kept | (firstBlanks & beforeLastKept);
-    // A control byte between two bytes kept is a character lost (one at either end is trimmed).
-    const std::uint64_t afterFirstKept = m_started ? ~std::uint64_t { 0 } : ~((kept & (0 - kept)) - 1);
-    m_dropped = m_dropped || m_controlPending || (controls & beforeLastKept & afterFirstKept) != 0;
-    m_dollarWritten = m_dollarWritten || dollars;
-
-    if (!m_started)
-        *out++ = '\'';
-    else if (m_blankPending)
-        *out++ = ' ';
-    m_started = true;
-    m_blankPending = (firstBlanks & ~beforeLastKept) != 0;
-    m_controlPending = (controls & ~beforeLastKept) != 0;
-
     // Eight bytes at a time, each half of a vector gathered by one shuffle.
     for (int half = 0; half < 2 * kVectors; ++half) {
         const auto set = static_cast<unsigned>((written >> (8 * half)) & 0xFFU);
@@ -230,8 +265,42 @@ __attribute__((target("ssse3"))) char* TextCleaning::cleanChunk(char* out, const
     }
     return out;
 }
+
+// Up to 64 bytes of text (`count`) at once, the bytes kept compressed together by one instruction; the
+// bytes past `count` are neither read nor written. Returns as cleanChunk does.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) char* TextCleaning::cleanChunkWide(
+    char* out, const char* in, std::size_t count)
+{
+    const __mmask64 valid = count >= 64 ? ~__mmask64 { 0 } : (__mmask64 { 1 } << count) - 1;
+    const __m512i bytes = _mm512_maskz_loadu_epi8(valid, in);
+    if (_mm512_movepi8_mask(bytes) != 0)
+        return nullptr; // a byte above 127
+    // (A lambda would not be compiled for these instructions.)
+    const __mmask64 blanks = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' '))
+        | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(',')) | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'))
+        | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
+    const __mmask64 controls = _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(33)) & ~blanks;
+    const __mmask64 drops = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\''))
+        | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('['))
+        | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(']'));
+    const __mmask64 dollars = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('$'));
+    const std::uint64_t written
+        = chunkWritten(out, { valid, blanks, controls, controls | drops, (drops & valid) != 0, dollars != 0 });
+    if (written == 0)
+        return out;
+    const __m512i cleaned = _mm512_mask_blend_epi8(blanks, bytes, _mm512_set1_epi8(' '));
+    const auto length = static_cast<unsigned>(__builtin_popcountll(written));
+    const __mmask64 stored = length >= 64 ? ~__mmask64 { 0 } : (__mmask64 { 1 } << length) - 1;
+    _mm512_mask_storeu_epi8(out, stored, _mm512_maskz_compress_epi8(written, cleaned));
+    return out + length;
+}
 #else
 template <int kVectors> char* TextCleaning::cleanChunk(char*, const char*, std::uint64_t)
+{
+    return nullptr;
+}
+
+char* TextCleaning::cleanChunkWide(char*, const char*, std::size_t)
 {
     return nullptr;
 }
@@ -292,7 +361,18 @@ template <bool kToNul> char* TextCleaning::clean(char* out, const char* in, cons
 #if defined(__SSE2__)
     // Long texts (memos) 64, then 16 bytes at a time wherever they hold no byte above 127, and their last
     // bytes as sixteen, followed by NULs that the chunk leaves aside.
-    if (!kToNul && kChunksCleaned && end - in >= 16) {
+    if (!kToNul && g_textChunkWay == TextChunkWay::Avx512 && end - in >= 16) {
+        for (; in != end;) {
+            const auto count = std::min<std::size_t>(64, static_cast<std::size_t>(end - in));
+            if (char* const next = cleanChunkWide(out, in, count); next != nullptr)
+                out = next;
+            else
+                out = cleanBytes<false>(out, in, in + count);
+            in += count;
+        }
+        return out;
+    }
+    if (!kToNul && g_textChunkWay == TextChunkWay::Ssse3 && end - in >= 16) {
         for (; end - in >= 64; in += 64) {
             if (char* const next = cleanChunk<4>(out, in, ~std::uint64_t { 0 }); next != nullptr)
                 out = next;

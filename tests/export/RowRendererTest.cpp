@@ -198,36 +198,41 @@ TEST(RowRenderer, DecodedNumbersAndDatesGiveTheRowTextOfTheirAsString)
     EXPECT_EQ(failures, std::size(failing) + std::size(failingLater));
 }
 
-// Long texts are cleaned many bytes at a time where they hold no byte above 127: the same bytes and the
-// same report as byte by byte, wherever the runs of blanks, the control bytes and the quotes fall against
-// the steps, at the start, inside and at the end of a value.
-TEST(RowPieces, LongTextsGiveTheBytesAndTheReportOfTheByteLoop)
+// Long texts are cleaned many bytes at a time where they hold no byte above 127, by each way this
+// processor has: the same bytes and the same report as byte by byte, wherever the runs of blanks, the
+// control bytes and the quotes fall against the steps, at the start, inside and at the end of a value.
+TEST(RowPieces, LongTextsGiveTheBytesAndTheReportOfTheByteLoopByEveryWay)
 {
     const std::vector<std::string> atoms { " ", "  ", ",", "\r\n", "\n", "\t", "\x01", "'", "\"", "[", "]", "$", "(",
         "a", "Zq", "<TD>", "word", "\x7F", std::string(20, ' '), std::string(30, 'x'), "\xE9" };
-    std::mt19937 random(1220);
-    for (int round = 0; round < 20000; ++round) {
-        std::string text;
-        const std::size_t length = 1 + random() % 300;
-        while (text.size() < length) {
-            // Bytes above 127 are rare, so that most steps are taken many bytes at a time.
-            const std::size_t atom = random() % (round % 4 == 0 ? atoms.size() : atoms.size() - 1);
-            text += atoms[atom];
+    const std::vector<TextChunkWay> ways = textChunkWays();
+    for (const TextChunkWay way : ways) {
+        setTextChunkWay(way);
+        std::mt19937 random(1220);
+        for (int round = 0; round < 20000; ++round) {
+            std::string text;
+            const std::size_t length = 1 + random() % 300;
+            while (text.size() < length) {
+                // Bytes above 127 are rare, so that most steps are taken many bytes at a time.
+                const std::size_t atom = random() % (round % 4 == 0 ? atoms.size() : atoms.size() - 1);
+                text += atoms[atom];
+            }
+            TextBuffer whole;
+            const TextCleaning::Outcome wholeOutcome = appendCleanedText(whole, text, codepage::asciiOnly());
+            TextBuffer bytewise;
+            TextCleaning cleaning;
+            for (const char c : text)
+                cleaning.feed(bytewise, std::string_view(&c, 1));
+            const TextCleaning::Outcome bytewiseOutcome = cleaning.finish(bytewise);
+            ASSERT_EQ(whole, bytewise) << "way " << static_cast<int>(way) << ", text \"" << text << "\"";
+            ASSERT_EQ(
+                std::tuple(wholeOutcome.replaced, wholeOutcome.dropped, wholeOutcome.nulled, wholeOutcome.substitution),
+                std::tuple(bytewiseOutcome.replaced, bytewiseOutcome.dropped, bytewiseOutcome.nulled,
+                    bytewiseOutcome.substitution))
+                << "way " << static_cast<int>(way) << ", text \"" << text << "\"";
         }
-        TextBuffer whole;
-        const TextCleaning::Outcome wholeOutcome = appendCleanedText(whole, text, codepage::asciiOnly());
-        TextBuffer bytewise;
-        TextCleaning cleaning;
-        for (const char c : text)
-            cleaning.feed(bytewise, std::string_view(&c, 1));
-        const TextCleaning::Outcome bytewiseOutcome = cleaning.finish(bytewise);
-        ASSERT_EQ(whole, bytewise) << "text \"" << text << "\"";
-        ASSERT_EQ(
-            std::tuple(wholeOutcome.replaced, wholeOutcome.dropped, wholeOutcome.nulled, wholeOutcome.substitution),
-            std::tuple(bytewiseOutcome.replaced, bytewiseOutcome.dropped, bytewiseOutcome.nulled,
-                bytewiseOutcome.substitution))
-            << "text \"" << text << "\"";
     }
+    setTextChunkWay(ways.back());
 }
 
 #ifdef KV_FIXTURES_DIR
