@@ -43,21 +43,24 @@ public:
     {
         m_started = false;
         m_atEnd = false;
-        m_blockRecords = 0;
-        m_indexInBlock = 0;
-        m_recordNumber = 0;
         m_nextBlock = 0;
+        clearRecord(0);
     }
 
-    bool next() override
+    std::span<const std::uint8_t> fieldBytes(std::size_t index) const override
+    {
+        KV_ASSERT(currentRecord() != nullptr, "fieldBytes() called without a current record");
+        const FieldInfo& field = this->field(index);
+        return { currentRecord() + field.offset, field.width };
+    }
+
+    void readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const override;
+
+protected:
+    bool nextBlock() override
     {
         if (m_atEnd)
             return false;
-        if (m_started && m_indexInBlock + 1 < m_blockRecords) {
-            ++m_indexInBlock;
-            ++m_recordNumber;
-            return true;
-        }
         if (!m_started) {
             m_started = true;
             m_visited.assign(static_cast<std::size_t>(m_header.info.fileBlocks) + 1, false);
@@ -69,15 +72,15 @@ public:
         // read before the walk goes on.
         if (m_previousBlock != 0)
             m_chain.checkRead(m_previousBlock, 0);
+        const std::uint64_t number = recordNumber();
         while (m_nextBlock != 0) {
+            const std::uint8_t* block = nullptr;
             const BlockHead head
-                = m_chain.readBlock(m_nextBlock, m_previousBlock, m_visited, m_buffer, m_block, m_readEnd);
+                = m_chain.readBlock(m_nextBlock, m_previousBlock, m_visited, m_buffer, block, m_readEnd);
             m_previousBlock = m_nextBlock;
             m_nextBlock = head.next;
-            m_blockRecords = head.records;
-            if (m_blockRecords > 0) {
-                m_indexInBlock = 0;
-                ++m_recordNumber;
+            if (head.records > 0) {
+                setRecord(block + kBlockHeaderSize, m_header.info.recordSize, head.records - 1, number + 1);
                 return true;
             }
         }
@@ -87,28 +90,9 @@ public:
             m_chain.checkRead(m_previousBlock, m_readEnd);
         m_blobFile.checkRead(m_name);
         m_atEnd = true;
-        m_blockRecords = 0;
+        clearRecord(number);
         return false;
     }
-
-    std::uint64_t recordNumber() const override { return m_recordNumber; }
-
-    std::span<const std::uint8_t> fieldBytes(std::size_t index) const override
-    {
-        KV_ASSERT(onRecord(), "fieldBytes() called without a current record");
-        const FieldInfo& field = this->field(index);
-        const std::size_t start = kBlockHeaderSize + m_indexInBlock * m_header.info.recordSize + field.offset;
-        return { m_block + start, field.width };
-    }
-
-    std::span<const std::uint8_t> recordBytes() const override
-    {
-        KV_ASSERT(onRecord(), "recordBytes() called without a current record");
-        const std::size_t start = kBlockHeaderSize + m_indexInBlock * m_header.info.recordSize;
-        return { m_block + start, m_header.info.recordSize };
-    }
-
-    void readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const override;
 
 private:
     const FieldInfo& field(std::size_t index) const
@@ -117,7 +101,6 @@ private:
             "field " + std::to_string(index) + " asked of a table with " + std::to_string(m_header.fields.size()));
         return m_header.fields[index];
     }
-    bool onRecord() const { return m_started && !m_atEnd && m_indexInBlock < m_blockRecords; }
 
     std::unique_ptr<ByteSource> m_db;
     std::string m_name;
@@ -135,10 +118,6 @@ private:
     std::uint64_t m_readEnd = 0; // how far into the file the blocks read reach
     std::vector<bool> m_visited;
     std::vector<std::uint8_t> m_buffer; // the block, when the source gives it only by copying
-    const std::uint8_t* m_block = nullptr;
-    std::size_t m_blockRecords = 0;
-    std::size_t m_indexInBlock = 0;
-    std::uint64_t m_recordNumber = 0;
 };
 
 void TableImpl::readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const
@@ -150,7 +129,7 @@ void TableImpl::readBlob(std::size_t index, const std::function<void(std::string
         return;
 
     // The place every error carries, built only for one.
-    const BlobFile::Where where = [&] { return DataPlace { m_name, m_recordNumber, field.name }; };
+    const BlobFile::Where where = [&] { return DataPlace { m_name, recordNumber(), field.name }; };
     const bool graphic = field.code == FieldCode::Graphic;
     // A graphic starts with an 8-byte prefix (01 00 00 01, then the length - 8) that is not part of the value.
     if (graphic && reference.length < kGraphicPrefixSize)

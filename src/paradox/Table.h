@@ -7,6 +7,7 @@
 // This header is the reader's contract with the data layer. Field values are handed out as the bytes of
 // the record; FieldDecode.h turns them into numbers, dates and digits.
 
+#include "base/Assert.h"
 #include "paradox/ByteSource.h"
 
 #include <array>
@@ -141,15 +142,28 @@ public:
     // Goes back to before the first record.
     virtual void rewind() = 0;
     // Moves to the next record in block-chain order; false once past the last. Throws EDatabaseError on a
-    // damaged block or chain.
-    virtual bool next() = 0;
-    // 1-based number of the current record in chain order.
-    virtual std::uint64_t recordNumber() const = 0;
+    // damaged block or chain. A step within a block is made here, without a call; the next block is read
+    // by nextBlock.
+    bool next()
+    {
+        if (m_laterInBlock == 0)
+            return nextBlock();
+        --m_laterInBlock;
+        m_record += m_recordSize;
+        ++m_recordNumber;
+        return true;
+    }
+    // 1-based number of the current record in chain order (past the last, the last one's).
+    std::uint64_t recordNumber() const { return m_recordNumber; }
 
     // The bytes of field `index` in the current record.
     virtual std::span<const std::uint8_t> fieldBytes(std::size_t index) const = 0;
     // The bytes of the current record: each field's bytes lie at its offset, its width long.
-    virtual std::span<const std::uint8_t> recordBytes() const = 0;
+    std::span<const std::uint8_t> recordBytes() const
+    {
+        KV_ASSERT(m_record != nullptr, "recordBytes() called without a current record");
+        return { m_record, m_recordSize };
+    }
 
     // The value of blob field `index` (M, B, F, O, G) in the current record: empty when blank; for graphic
     // fields without the 8-byte prefix. Throws EDatabaseError naming the record and field when the
@@ -158,6 +172,35 @@ public:
     // The same value given to `piece` in order, in pieces of at most 64 KB (none for a blank value), so that
     // a large value is never held whole. Everything blobValue checks is checked before the first piece.
     virtual void readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const = 0;
+
+protected:
+    // Moves to the first record of the next block that holds one (setRecord), or past the last record
+    // (clearRecord) and returns false.
+    virtual bool nextBlock() = 0;
+    // The walk is on `record` (`recordSize` bytes), numbered `number`, with `laterInBlock` records after it
+    // in its block, `recordSize` bytes apart.
+    void setRecord(const std::uint8_t* record, std::size_t recordSize, std::size_t laterInBlock, std::uint64_t number)
+    {
+        m_record = record;
+        m_recordSize = recordSize;
+        m_laterInBlock = laterInBlock;
+        m_recordNumber = number;
+    }
+    // The walk is on no record, and recordNumber gives `number`.
+    void clearRecord(std::uint64_t number)
+    {
+        m_record = nullptr;
+        m_laterInBlock = 0;
+        m_recordNumber = number;
+    }
+    // The current record; null when there is none.
+    const std::uint8_t* currentRecord() const { return m_record; }
+
+private:
+    const std::uint8_t* m_record = nullptr;
+    std::size_t m_recordSize = 0;
+    std::size_t m_laterInBlock = 0;
+    std::uint64_t m_recordNumber = 0;
 };
 
 } // namespace kv::paradox
