@@ -71,6 +71,8 @@ public:
     }
     void append(std::string_view text)
     {
+        if (text.empty())
+            return; // its data() may be null, which memcpy may not be given even for no bytes
         char* const at = room(text.size());
         std::memcpy(at, text.data(), text.size());
         m_end = at + text.size();
