@@ -15,7 +15,9 @@
 // With KV_BENCH_KEEP=<folder>, each shape's tables are kept in <folder>/<shape> (made when missing, reused
 // when there), so that the export alone can be profiled: `kelvatrope export --source <folder>/wide ...`.
 //
-// The figures are those of a shared machine: run it more than once before trusting a difference.
+// The tables are put in the page cache as a read from the disk leaves them before each export (the export
+// reads them from memory, not from the disk). The figures are those of a shared machine: run it more than
+// once before trusting a difference.
 
 #include "data/Database.h"
 #include "export/ExportRun.h"
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -298,6 +301,26 @@ void prepareShape(const std::string& shape, std::uint64_t count, const fs::path&
         throw std::invalid_argument("unknown shape " + shape);
 }
 
+// Puts the tables of `work` in the page cache as reading them from the disk leaves them: written out,
+// dropped, then read once. A file the bench has just written sits there in pages of 4 KB, which cost more
+// to map than the larger ones a read from the disk fills; every run starts from the same state this way.
+void readAsFromDisk(const fs::path& work)
+{
+    std::vector<char> buffer(std::size_t { 1 } << 20);
+    for (const fs::directory_entry& entry : fs::directory_iterator(work)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.ends_with(".sql"))
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        while (::read(fd, buffer.data(), buffer.size()) > 0) { }
+        ::close(fd);
+    }
+}
+
 // Exports the tables in `work` (in export order) and reports. Huge values go to /dev/null, not to the disk.
 void exportShape(const std::string& shape, const fs::path& work)
 {
@@ -308,6 +331,8 @@ void exportShape(const std::string& shape, const fs::path& work)
         if (fs::exists(work / (name + ".db")))
             names.emplace_back(table.name);
     }
+    if (!isHuge(shape))
+        readAsFromDisk(work);
     const fs::path script = work / "KelvatropeV4Data.sql";
     const Run run = exportTables(work, names, isHuge(shape) ? "/dev/null" : script.string());
     report(shape.c_str(), run, isHuge(shape) ? 0.0 : copySeconds(script, work / "copy.sql"));
