@@ -150,11 +150,18 @@ char* writeDateText(char* at, std::int32_t day)
     const std::uint32_t n3 = 2141 * dayOfYear + 197913;
     const std::uint32_t shiftedMonth = n3 >> 16; // 3 = March ... 14 = February
     const std::uint32_t dayOfMonth = (n3 & 0xFFFF) / 2141 + 1;
-    const bool januaryOrFebruary = dayOfYear >= 306;
-    const std::uint32_t year = 100 * century + yearOfCentury + (januaryOrFebruary ? 1 : 0);
+    const bool januaryOrFebruary = dayOfYear >= 306; // of the next year
+    // The year's two pairs of digits without dividing it again: January and February of year 99 of a
+    // century are those of the next century's year 00.
+    std::uint32_t centuryDigits = century;
+    std::uint32_t yearDigits = yearOfCentury + (januaryOrFebruary ? 1 : 0);
+    if (yearDigits == 100) {
+        yearDigits = 0;
+        ++centuryDigits;
+    }
     const std::uint32_t month = januaryOrFebruary ? shiftedMonth - 12 : shiftedMonth;
-    writePair(at, year / 100);
-    writePair(at + 2, year % 100);
+    writePair(at, centuryDigits);
+    writePair(at + 2, yearDigits);
     at[4] = '-';
     writePair(at + 5, month);
     at[7] = '-';

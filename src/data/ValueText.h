@@ -30,7 +30,7 @@ void appendIntegerText(TextBuffer& out, std::int64_t value);
 // least 0.0001 and below 1E15 in magnitude, else "1E-5", "1.5E20", "-2.5E-7". Zero (and minus zero) is "0".
 // Throws EDatabaseError for NaN or an infinity, which no Paradox value can be.
 std::string floatText(double value, const ValueContext& where);
-// The same text appended to `out`. Most values take a short way (whole numbers, amounts of 2 or 4 decimals,
+// The same text appended to `out`. Most values take a short way (whole numbers, amounts of up to 4 decimals,
 // values whose shortest exact text has at most 15 digits) that gives the same text as the full rounding.
 void appendFloatText(TextBuffer& out, double value, const ValueContext& where);
 // appendFloatText of a finite value, which cannot fail (inline below).
