@@ -199,8 +199,9 @@ TEST(RowRenderer, DecodedNumbersAndDatesGiveTheRowTextOfTheirAsString)
 }
 
 // Long texts are cleaned many bytes at a time where they hold no byte above 127, by each way this
-// processor has: the same bytes and the same report as byte by byte, wherever the runs of blanks, the
-// control bytes and the quotes fall against the steps, at the start, inside and at the end of a value.
+// processor has: the same bytes and the same report as byte by byte, whole or in pieces, wherever the runs
+// of blanks, the control bytes and the quotes fall against the steps, at the start, inside and at the end
+// of a value.
 TEST(RowPieces, LongTextsGiveTheBytesAndTheReportOfTheByteLoopByEveryWay)
 {
     const std::vector<std::string> atoms { " ", "  ", ",", "\r\n", "\n", "\t", "\x01", "'", "\"", "[", "]", "$", "(",
@@ -225,6 +226,17 @@ TEST(RowPieces, LongTextsGiveTheBytesAndTheReportOfTheByteLoopByEveryWay)
                 cleaning.feed(bytewise, std::string_view(&c, 1));
             const TextCleaning::Outcome bytewiseOutcome = cleaning.finish(bytewise);
             ASSERT_EQ(whole, bytewise) << "way " << static_cast<int>(way) << ", text \"" << text << "\"";
+            // In pieces long enough to be taken in chunks, the state carried from one to the next.
+            TextBuffer pieced;
+            for (const std::string_view piece : randomPieces(text, random, 100))
+                cleaning.feed(pieced, piece);
+            const TextCleaning::Outcome piecedOutcome = cleaning.finish(pieced);
+            ASSERT_EQ(pieced, bytewise) << "way " << static_cast<int>(way) << ", text \"" << text << "\"";
+            ASSERT_EQ(std::tuple(piecedOutcome.replaced, piecedOutcome.dropped, piecedOutcome.nulled,
+                          piecedOutcome.substitution),
+                std::tuple(bytewiseOutcome.replaced, bytewiseOutcome.dropped, bytewiseOutcome.nulled,
+                    bytewiseOutcome.substitution))
+                << "way " << static_cast<int>(way) << ", text \"" << text << "\"";
             ASSERT_EQ(
                 std::tuple(wholeOutcome.replaced, wholeOutcome.dropped, wholeOutcome.nulled, wholeOutcome.substitution),
                 std::tuple(bytewiseOutcome.replaced, bytewiseOutcome.dropped, bytewiseOutcome.nulled,
