@@ -155,6 +155,9 @@ private:
     template <bool kToNul> char* clean(char* out, const char* in, const char* end);
     // clean() a byte at a time (and a run of bytes kept sixteen at a time).
     template <bool kToNul> char* cleanBytes(char* out, const char* in, const char* end);
+    // The room made beyond a text's longest cleaning: the last chunk of a text may write up to sixteen
+    // bytes past the end of what it keeps.
+    static constexpr std::size_t kChunkSlack = 16;
     // The classes of a chunk's bytes, bit n for byte n.
     struct ChunkClasses {
         std::uint64_t valid; // the bytes of the text (the others are left aside)
@@ -202,6 +205,8 @@ TextCleaning::Outcome appendCleanedAlphaNotPlain(
 enum class TextChunkWay : std::uint8_t { Bytes, Ssse3, Avx512 };
 // The ways this processor can take, Bytes first and the fastest last.
 std::vector<TextChunkWay> textChunkWays();
+// The way taken.
+TextChunkWay textChunkWay();
 // For the tests, which check each way against the byte loop: the way taken from now on. A way the processor
 // cannot take is an internal error.
 void setTextChunkWay(TextChunkWay way);
