@@ -4,9 +4,9 @@
 
 #include "base/Assert.h"
 #include "base/Text.h"
-#include "platform/PlatformViews.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -184,6 +184,76 @@ void InputFile::close()
 
 namespace {
 
+// The file views mapped now, as the handler of a page that cannot be read sees them. The handler runs
+// inside a signal, on whichever thread touched the page, so the views are kept in fixed slots of atomics:
+// nothing is allocated or locked. A slot is taken by setting its length from 0, and made visible to the
+// handler by setting its base; it is given up in the opposite order.
+namespace views {
+
+struct Slot {
+    std::atomic<void*> base { nullptr };
+    std::atomic<std::size_t> length { 0 };
+    std::atomic<bool> failed { false };
+};
+
+// Each open table has at most two views (its .db and its .mb).
+std::array<Slot, 64> g_slots;
+
+// Watches the `length` bytes mapped at `base`; returns the slot, or -1 when every slot is taken (the
+// file is then read by copying).
+int watch(void* base, std::size_t length)
+{
+    for (std::size_t i = 0; i < g_slots.size(); ++i) {
+        Slot& slot = g_slots[i];
+        std::size_t free = 0;
+        if (slot.length.compare_exchange_strong(free, length)) {
+            slot.failed.store(false);
+            slot.base.store(base);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// Stops watching `slot`, before its view is unmapped; returns whether a page of it could not be read.
+bool unwatch(int slot)
+{
+    Slot& watched = g_slots[static_cast<std::size_t>(slot)];
+    watched.base.store(nullptr);
+    const bool failed = watched.failed.load();
+    watched.length.store(0);
+    return failed;
+}
+
+bool failed(int slot)
+{
+    return g_slots[static_cast<std::size_t>(slot)].failed.load(std::memory_order_relaxed);
+}
+
+// The slot whose view holds `address`, with the view's place; -1 when no view does.
+int find(const void* address, void*& base, std::size_t& length)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    for (std::size_t i = 0; i < g_slots.size(); ++i) {
+        void* const watched = g_slots[i].base.load();
+        const std::size_t size = g_slots[i].length.load();
+        const auto start = reinterpret_cast<std::uintptr_t>(watched);
+        if (watched != nullptr && at >= start && at - start < size) {
+            base = watched;
+            length = size;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void markFailed(int slot)
+{
+    g_slots[static_cast<std::size_t>(slot)].failed.store(true);
+}
+
+} // namespace views
+
 struct sigaction g_busBefore { };
 
 // A page of a watched view that the file no longer gives (it was cut short) or that could not be read
@@ -229,6 +299,11 @@ bool guardViews()
 FileView::~FileView()
 {
     unmap();
+}
+
+bool FileView::failed() const
+{
+    return m_failedBefore || (m_guard >= 0 && views::failed(m_guard));
 }
 
 bool FileView::map(const InputFile& file, std::uint64_t offset, std::size_t count)

@@ -94,6 +94,11 @@ bool FileView::map(const InputFile& /*file*/, std::uint64_t /*offset*/, std::siz
     return false;
 }
 
+bool FileView::failed() const
+{
+    return m_failedBefore;
+}
+
 void FileView::unmap()
 {
 }
