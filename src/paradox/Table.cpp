@@ -68,11 +68,14 @@ protected:
             m_previousBlock = 0;
             m_readEnd = 0;
         }
+        // No current record until the next block is read: a move that fails leaves none, as the bytes of
+        // the one left behind may lie in a window of the file that reading the next block unmapped.
+        const std::uint64_t number = recordNumber();
+        clearRecord(number);
         // What was read of the block left behind (its records and their fields) is known to have been
         // read before the walk goes on.
         if (m_previousBlock != 0)
             m_chain.checkRead(m_previousBlock, 0);
-        const std::uint64_t number = recordNumber();
         while (m_nextBlock != 0) {
             const std::uint8_t* block = nullptr;
             const BlockHead head
@@ -90,7 +93,6 @@ protected:
             m_chain.checkRead(m_previousBlock, m_readEnd);
         m_blobFile.checkRead(m_name);
         m_atEnd = true;
-        clearRecord(number);
         return false;
     }
 

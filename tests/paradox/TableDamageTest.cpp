@@ -4,6 +4,7 @@
 #include "base/Exceptions.h"
 #include "paradox/Table.h"
 #include "platform/Platform.h"
+#include "support/ExpectThrow.h"
 #include "support/TableWriter.h"
 #include "support/TempFolder.h"
 
@@ -155,9 +156,15 @@ TEST(TableReader, AFileCutShortWhileItIsReadFails)
         SCOPED_TRACE(c.what);
         saveTable(written, path);
         std::string message;
+        std::unique_ptr<Table> table;
+        bool moving = false;
         try {
-            const auto table = Table::openFile(path);
-            while (table->next()) {
+            table = Table::openFile(path);
+            for (;;) {
+                moving = true;
+                if (!table->next())
+                    break;
+                moving = false;
                 const std::span<const std::uint8_t> record = table->recordBytes();
                 bytes.assign(record.begin(), record.end()); // as the export reads them
                 table->blobValue(1);
@@ -170,6 +177,10 @@ TEST(TableReader, AFileCutShortWhileItIsReadFails)
         }
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(bytes.size(), 40u);
+        // A move that failed leaves no current record: the bytes of the one before may lie in a window of the
+        // file that is no longer mapped.
+        if (moving)
+            EXPECT_INTERNAL_ERROR(table->recordBytes(), "recordBytes() called without a current record");
     }
 }
 
