@@ -58,6 +58,7 @@ namespace kv {
             copyShort(padded, chunkAt, width - at);
             chunkAt = padded;
         }
+        // Looked at and written from this one load: the file may be changing under a read in place.
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunkAt));
         const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
         // Signed: the bytes above 127 are below 33 too.

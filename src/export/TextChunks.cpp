@@ -1,6 +1,7 @@
 // The cleaning of long texts in chunks of 16 to 64 bytes, by the widest instructions the processor has: the
 // same bytes and the same state as the byte loop of TextCleaning.cpp, which takes every chunk holding a byte
 // above 127 (its replacement) and whatever this processor cannot take in chunks.
+// A chunk is classified and written from one load of it, since the file may be changing under a read in place.
 
 #include "export/RowText.h"
 

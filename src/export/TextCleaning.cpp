@@ -50,6 +50,7 @@ constexpr std::array<std::uint8_t, 256> kAlphaByteClass = [] {
 struct KeptRun {
     int length;
     bool dollar;
+    __m128i bytes; // the 16 bytes as they were read: the run is written from them
 };
 
 [[gnu::always_inline]] inline KeptRun keptRun(const char* in)
@@ -65,7 +66,7 @@ struct KeptRun {
     const unsigned stop = other & ~(blanks & (keptBits >> 1) & ((keptBits << 1) | 1U));
     const int kept = __builtin_ctz(stop);
     const auto dollars = static_cast<unsigned>(_mm_movemask_epi8(equal('$')));
-    return { kept, (dollars & ((1U << kept) - 1U)) != 0 };
+    return { kept, (dollars & ((1U << kept) - 1U)) != 0, bytes };
 }
 
 #endif
@@ -187,6 +188,9 @@ template <bool kToNul> char* TextCleaning::clean(char* out, const char* in, cons
     return cleanBytes<kToNul>(out, in, end);
 }
 
+// The bytes may lie in a file that another program is writing while it is read in place: each byte is
+// looked at and written from one read of it (a run of sixteen from one load), so that no byte the cleaning
+// did not see, a quote, say, can reach the script.
 template <bool kToNul> char* TextCleaning::cleanBytes(char* out, const char* in, const char* end)
 {
     const auto classOf
@@ -196,7 +200,8 @@ template <bool kToNul> char* TextCleaning::cleanBytes(char* out, const char* in,
         // Blanks, dropped bytes, dollar signs and bytes above 127 up to the next byte kept; a byte above 127 is
         // its replacement, cleaned as it is.
         for (; in != end; ++in) {
-            const std::uint8_t byteClass = classOf(*in);
+            const char c = *in;
+            const std::uint8_t byteClass = classOf(c);
             if (byteClass == kKeep)
                 break;
             if (byteClass == kBlank) {
@@ -209,7 +214,7 @@ template <bool kToNul> char* TextCleaning::cleanBytes(char* out, const char* in,
                 end = in;
                 break;
             } else {
-                out = skip(out, *in);
+                out = skip(out, c);
             }
         }
         if (in == end)
@@ -223,19 +228,28 @@ template <bool kToNul> char* TextCleaning::cleanBytes(char* out, const char* in,
                 const KeptRun run = keptRun(in);
                 const int kept = run.length;
                 dollar = dollar || run.dollar;
-                std::memcpy(out, in, 16); // there is room: at least 16 more bytes of the piece are still to come
+                // There is room: at least 16 more bytes of the piece are still to come.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), run.bytes);
                 in += kept;
                 out += kept;
                 if (kept != 16)
                     break;
             }
 #endif
-            for (; in != end && classOf(*in) == kKeep; ++in)
-                *out++ = *in;
-            if (end - in < 2 || classOf(in[0]) != kBlank || classOf(in[1]) != kKeep)
+            for (; in != end; ++in) {
+                const char c = *in;
+                if (classOf(c) != kKeep)
+                    break;
+                *out++ = c;
+            }
+            if (end - in < 2)
+                break;
+            const char blank = in[0];
+            const char next = in[1];
+            if (classOf(blank) != kBlank || classOf(next) != kKeep)
                 break;
             *out++ = ' ';
-            *out++ = in[1];
+            *out++ = next;
             in += 2;
         }
     }
