@@ -87,7 +87,7 @@ std::string dateText(std::int32_t day)
 
 void appendDateText(TextBuffer& out, std::int32_t day)
 {
-    if (day < kFirstDateDay || day > kLastDateDay)
+    if (!isDateTextDay(day))
         out += outOfRangeDay(integerText(day));
     else
         appendYearMonthDay(out, day);
@@ -95,7 +95,7 @@ void appendDateText(TextBuffer& out, std::int32_t day)
 
 std::string timeText(std::int32_t milliseconds, const ValueContext& where)
 {
-    if (milliseconds < 0 || milliseconds >= kMsPerDay)
+    if (!isTimeOfDay(milliseconds))
         throwDamaged(where, "the time of day is " + integerText(milliseconds) + " ms, not within 0 to 24 hours");
     std::string text(kTimeTextSize, ' ');
     writeTimeText(text.data(), milliseconds);

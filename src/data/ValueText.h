@@ -53,6 +53,10 @@ void appendDateText(TextBuffer& out, std::int32_t day);
 inline constexpr std::int32_t kFirstDateDay = 1;
 inline constexpr std::int32_t kLastDateDay = 3652059;
 inline constexpr std::size_t kDateTextSize = 10; // yyyy-mm-dd
+inline constexpr bool isDateTextDay(std::int32_t day)
+{
+    return day >= kFirstDateDay && day <= kLastDateDay;
+}
 // dateText of a day from kFirstDateDay to kLastDateDay (no other), its kDateTextSize bytes written at `at`;
 // returns their end.
 char* writeDateText(char* at, std::int32_t day);
@@ -62,6 +66,11 @@ char* writeDateText(char* at, std::int32_t day);
 std::string timeText(std::int32_t milliseconds, const ValueContext& where);
 inline constexpr std::int32_t kMsPerDay = 86400000;
 inline constexpr std::size_t kTimeTextSize = 8; // hh:nn:ss
+// The times that timeText writes rather than throws for.
+inline constexpr bool isTimeOfDay(std::int32_t milliseconds)
+{
+    return milliseconds >= 0 && milliseconds < kMsPerDay;
+}
 // timeText of a time from 0 to kMsPerDay - 1 (no other), its kTimeTextSize bytes written at `at`; returns
 // their end.
 char* writeTimeText(char* at, std::int32_t milliseconds);

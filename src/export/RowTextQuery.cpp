@@ -152,7 +152,7 @@ void RowRenderer::appendDataLayerDate(const Field& field, TextBuffer& row)
         const std::optional<std::int32_t> day = paradox::decodeLong(field.field->StoredBytes());
         if (!day)
             appendNull(row);
-        else if (*day >= valuetext::kFirstDateDay && *day <= valuetext::kLastDateDay)
+        else if (valuetext::isDateTextDay(*day))
             appendQuotedDate(row, *day);
         else
             appendDataLayerDate(field, row); // "day <n>", which fails as no date
@@ -172,7 +172,7 @@ void RowRenderer::appendDataLayerDate(const Field& field, TextBuffer& row)
         const std::optional<std::int32_t> value = paradox::decodeLong(field.field->StoredBytes());
         if (!value) {
             appendNull(row);
-        } else if (*value >= 0 && *value < valuetext::kMsPerDay) {
+        } else if (valuetext::isTimeOfDay(*value)) {
             const std::int32_t ms = *value;
             appendQuoted(row, valuetext::kTimeTextSize, [ms](char* at) { return valuetext::writeTimeText(at, ms); });
         } else {
