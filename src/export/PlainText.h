@@ -1,9 +1,10 @@
 #pragma once
-// The way of the most of the A fields, inline where the export renders a record: plain text (bytes kept
-// as they stand, single blanks between words, nothing to trim, nothing above 127) is the value as written,
-// quoted, copied sixteen bytes at a time. Any other text is the cleaning's (appendCleanedAlpha).
+// The cleaning of an A field, inline where the export renders a record: plain text (bytes kept as they
+// stand, single blanks between words, nothing to trim, nothing above 127), the most of the A fields, is the
+// value as written, quoted, copied sixteen bytes at a time. Any other text is the cleaning's.
 
 #include "base/TextBuffer.h"
+#include "export/RowText.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,17 @@
 #endif
 
 namespace kv {
+
+#if defined(__SSE2__)
+// The bytes of the sixteen that the cleaning does not keep as they stand: those below 33 (the blank among
+// them), those above 127 (below 33 too, compared as signed), the comma, the quote marks and the brackets.
+[[gnu::always_inline]] inline __m128i bytesNotKept(__m128i bytes)
+{
+    const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    return _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(33)), equal(',')),
+        _mm_or_si128(_mm_or_si128(equal('\''), equal('"')), _mm_or_si128(equal('['), equal(']'))));
+}
+#endif
 
 // Copies `count` bytes, fewer than 16, from `from` to `to`, by loads of 8, 4, 2 or 1 bytes that may overlap.
 [[gnu::always_inline]] inline void copyShort(char* to, const char* from, std::size_t count)
@@ -60,13 +72,10 @@ namespace kv {
         }
         // Looked at and written from this one load: the file may be changing under a read in place.
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunkAt));
-        const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-        // Signed: the bytes above 127 are below 33 too.
-        const __m128i notKept = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(33)), equal(',')),
-            _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(equal('\''), equal('"')), _mm_or_si128(equal('['), equal(']'))), equal('$')));
+        // A "$" is the cleaning's too, which looks for "$(".
+        const __m128i notKept = _mm_or_si128(bytesNotKept(bytes), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$')));
         const auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(equal(' ')));
+        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
         const auto other = static_cast<unsigned>(_mm_movemask_epi8(notKept)) & ~blanks;
         const int length = nuls != 0 ? __builtin_ctz(nuls) : 16;
         const unsigned before = (1U << length) - 1U;
@@ -85,7 +94,7 @@ namespace kv {
                 return false;
             if (write == out + 1) {
                 row.setEnd(out);
-                row.append("null");
+                appendNull(row);
             } else {
                 *out = '\'';
                 *write++ = '\'';
@@ -100,6 +109,16 @@ namespace kv {
     static_cast<void>(stored);
     return false;
 #endif
+}
+
+// appendCleanedText for the bytes of an A field as stored: its characters are those before the first NUL
+// (all of them when it has none). Plain text here, the rest by the cleaning.
+[[gnu::always_inline]] inline TextCleaning::Outcome appendCleanedAlpha(
+    TextBuffer& row, std::span<const std::uint8_t> stored, const codepage::AsciiFold& ascii)
+{
+    if (appendPlainAlpha(row, stored))
+        return {};
+    return appendCleanedAlphaNotPlain(row, stored, ascii);
 }
 
 } // namespace kv

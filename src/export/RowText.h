@@ -140,8 +140,6 @@ public:
 
 private:
     friend Outcome appendCleanedText(TextBuffer& row, std::string_view text, const codepage::AsciiFold& ascii);
-    friend Outcome appendCleanedAlpha(
-        TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii);
     friend Outcome appendCleanedAlphaNotPlain(
         TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii);
     // feed() and finish() for a whole value, the cleaning not made ready for another; with kToNul the
@@ -192,11 +190,8 @@ private:
 // the bytes appendValue gives for it, quotes or null included, and what the cleaning changed.
 TextCleaning::Outcome appendCleanedText(TextBuffer& row, std::string_view text, const codepage::AsciiFold& ascii);
 
-// appendCleanedText for the bytes of an A field as stored: its characters are those before the first NUL
-// (all of them when it has none).
-TextCleaning::Outcome appendCleanedAlpha(
-    TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii);
-// appendCleanedAlpha for a field that appendPlainAlpha (PlainText.h) did not take.
+// The cleaning of an A field as stored (its characters up to the first NUL) that is not plain text: what
+// appendCleanedAlpha (PlainText.h) gives for it when appendPlainAlpha does not take it.
 TextCleaning::Outcome appendCleanedAlphaNotPlain(
     TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii);
 

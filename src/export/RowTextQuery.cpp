@@ -187,6 +187,8 @@ void RowRenderer::appendDataLayerDate(const Field& field, TextBuffer& row)
             appendNull(row);
         return;
     case Step::String: {
+        // appendCleanedAlpha, the plain text's way apart: it has nothing to report, and returning at once
+        // saves a test of the outcome for each of the most of the values.
         const std::span<const std::uint8_t> stored = field.field->StoredBytes();
         if (appendPlainAlpha(row, stored))
             return;

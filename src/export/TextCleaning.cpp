@@ -57,9 +57,7 @@ struct KeptRun {
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-    // Signed: the bytes above 127 are below 33 too.
-    const __m128i notKept = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(33)), equal(',')),
-        _mm_or_si128(_mm_or_si128(equal('\''), equal('"')), _mm_or_si128(equal('['), equal(']'))));
+    const __m128i notKept = bytesNotKept(bytes);
     const auto other = static_cast<unsigned>(_mm_movemask_epi8(notKept)) | 0x10000U; // what follows is unknown
     const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(equal(' ')));
     const unsigned keptBits = ~other;
@@ -80,20 +78,11 @@ TextCleaning::Outcome appendCleanedText(TextBuffer& row, std::string_view text, 
     return TextCleaning(ascii).whole<false>(row, text);
 }
 
-TextCleaning::Outcome appendCleanedAlpha(
-    TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii)
-{
-    // The characters end at the first NUL, found by the cleaning as it goes: the bytes after them are
-    // looked at no more than the blanks are, and sixteen at a time wherever the field is that wide.
-    const std::string_view bytes(reinterpret_cast<const char*>(field.data()), field.size());
-    if (appendPlainAlpha(row, field))
-        return {};
-    return TextCleaning(ascii).whole<true>(row, bytes);
-}
-
 TextCleaning::Outcome appendCleanedAlphaNotPlain(
     TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii)
 {
+    // The characters end at the first NUL, found by the cleaning as it goes: the bytes after them are
+    // looked at no more than the blanks are.
     return TextCleaning(ascii).whole<true>(row, { reinterpret_cast<const char*>(field.data()), field.size() });
 }
 

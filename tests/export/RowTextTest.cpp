@@ -3,6 +3,7 @@
 #include "export/RowText.h"
 #include "base/Exceptions.h"
 #include "data/ValueText.h"
+#include "export/PlainText.h"
 
 #include <gtest/gtest.h>
 
