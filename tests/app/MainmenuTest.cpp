@@ -27,6 +27,8 @@ private slots:
 
     void windowSettings()
     {
+        if (!haveFixtureSet("scalar-types"))
+            QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
         ExeFolder folder("scalar-types");
         TMain w(folder.path());
         QCOMPARE(w.objectName(), QString("Main"));
@@ -160,6 +162,8 @@ private slots:
     {
         QStringList allButLast = kRequiredFiles;
         allButLast.removeLast();
+        if (!haveFixtureSet("scalar-types"))
+            QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
         ExeFolder folder("scalar-types", allButLast);
         BoxWatcher watcher;
         TMain w(folder.path());
@@ -171,6 +175,8 @@ private slots:
     // Tab, Esc (nothing), Space and Enter on the focused button; Close and the close box end at once.
     void keyboardAndClosing()
     {
+        if (!haveFixtureSet("scalar-types"))
+            QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
         ExeFolder folder("scalar-types");
         BoxWatcher watcher;
         TMain w(folder.path());
@@ -221,6 +227,8 @@ private slots:
         const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("KV_SCREENSHOT_DIR is not set");
+        if (!haveFixtureSet("scalar-types"))
+            QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
         BoxWatcher watcher;
         {
             ExeFolder folder("scalar-types");

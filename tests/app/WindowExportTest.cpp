@@ -16,7 +16,7 @@ private slots:
     // leaves the script that the fixture expects; a second press shows "database1 not connected".
     void fullExportFromTheWindow()
     {
-        if (!QDir(kFixtures + "/exports/scalar-types").exists())
+        if (!haveFixtureSet("scalar-types"))
             QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
         ExeFolder folder("scalar-types");
         BoxWatcher watcher({}, [&] {
@@ -86,7 +86,7 @@ private slots:
         QFETCH(QString, set);
         QFETCH(bool, badDate);
         QFETCH(QString, text);
-        if (!QDir(kFixtures + "/exports/" + set).exists())
+        if (!haveFixtureSet(set))
             QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
         ExeFolder folder(set);
         if (badDate) {
@@ -127,7 +127,7 @@ private slots:
     // The script cannot be created: the error box, and nothing else changes; a further press tries again.
     void scriptNotCreated()
     {
-        if (!QDir(kFixtures + "/exports/scalar-types").exists())
+        if (!haveFixtureSet("scalar-types"))
             QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
         ExeFolder folder("scalar-types");
         BoxWatcher watcher;
@@ -156,7 +156,7 @@ private slots:
     // A full disk as the script is closed: "Disk full." and no end message; no script; the export is spent.
     void diskFullAtTheClose()
     {
-        if (!QDir(kFixtures + "/exports/scalar-types").exists())
+        if (!haveFixtureSet("scalar-types"))
             QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
         ExeFolder folder("scalar-types");
         BoxWatcher watcher;
@@ -182,7 +182,7 @@ private slots:
     // error box before the window; the window then opens with the export button disabled.
     void formCreateFailure()
     {
-        if (!QDir(kFixtures + "/exports/scalar-types").exists())
+        if (!haveFixtureSet("scalar-types"))
             QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
         ExeFolder folder("scalar-types");
         // Where names differ only in case, the copy finds its target already there.

@@ -30,6 +30,13 @@ namespace kv::test {
 
 inline const QString kFixtures = QStringLiteral(KV_FIXTURES_DIR);
 
+// Whether the shared fixtures hold the export set: a test of the window over it skips where they do not,
+// since the window would stop at its box of missing files.
+inline bool haveFixtureSet(const QString& set)
+{
+    return QDir(kFixtures + "/exports/" + set + "/V4SourceFiles").exists();
+}
+
 inline const QStringList kRequiredFiles { "appacc.db", "appbldgadd.db", "appchg.db", "appchgst.db", "appclose.db",
     "appitems.db", "appres.db", "approoms.db" };
 
