@@ -22,6 +22,7 @@
 #include "data/Database.h"
 #include "export/ExportRun.h"
 #include "export/SQLFileCreate.h"
+#include "export/ScriptFrame.h"
 #include "export/ScriptFile.h"
 #include "paradox/Table.h"
 #include "support/TableWriter.h"
@@ -161,10 +162,13 @@ Run exportTables(const fs::path& folder, const std::vector<std::string>& names, 
     TQuery query(database);
     ScriptFile script;
     script.create(scriptPath);
+    ScriptFrame frame(script);
     Run run;
     const auto start = std::chrono::steady_clock::now();
+    frame.writeOpening();
     for (const std::string& name : names)
-        run.records += SQLFileCreate(query, script, name).records;
+        run.records += SQLFileCreate(query, script, name, nullptr, &frame).records;
+    frame.writeClosing();
     script.close();
     run.seconds = secondsSince(start);
     run.bytes = script.bytesWritten();

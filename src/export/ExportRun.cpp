@@ -6,6 +6,8 @@
 
 #include "base/Exceptions.h"
 #include "base/Text.h"
+#include "export/ScriptFile.h"
+#include "export/ScriptFrame.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -17,15 +19,20 @@ namespace kv {
 
 namespace {
 
-// The export core's script file and table statements.
+// The export core's script file, its frame and the tables' statements.
 class CoreScriptWriter final : public ScriptWriter {
 public:
-    void create(const std::string& path) override { m_file.create(path, ScriptFile::Mode::CreateNew); }
+    void create(const std::string& path) override
+    {
+        m_file.create(path, ScriptFile::Mode::CreateNew);
+        m_frame.emplace(m_file);
+        m_frame->writeOpening();
+    }
     TableFigures writeTable(TQuery& query, const std::string& table, ExportWindow& window) override
     {
-        return SQLFileCreate(query, m_file, table, &window);
+        return SQLFileCreate(query, m_file, table, &window, &*m_frame);
     }
-    void writeLine(const std::string& line) override { m_file.writeLine(line); }
+    void writeClosing() override { m_frame->writeClosing(); }
     void close() override { m_file.close(); }
     void abandon() noexcept override
     {
@@ -38,6 +45,7 @@ public:
 
 private:
     ScriptFile m_file;
+    std::optional<ScriptFrame> m_frame;
 };
 
 } // namespace
@@ -161,8 +169,7 @@ void ExportSession::ConvertData(ExportWindow& window)
         }
         step = ExportStep::ClosingScript;
         table.clear();
-        for (const char* line : { "DECLARE @RC int", "EXECUTE @RC=[dbo].[uspIMPORT_ALL]", "GO" })
-            script.writeLine(line);
+        script.writeClosing();
         script.close();
         // Only a script that is whole and closed takes the place of the earlier one; until this rename
         // the earlier script is untouched, so an interrupted run never leaves a partial script that ends

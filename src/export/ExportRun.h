@@ -94,13 +94,14 @@ struct FormCreateResult {
 class ScriptWriter {
 public:
     virtual ~ScriptWriter() = default;
-    // Creates the file at `path`, which must not exist yet. Throws EInOutError.
+    // Creates the file at `path`, which must not exist yet, and writes the script's opening lines. Throws
+    // EInOutError.
     virtual void create(const std::string& path) = 0;
     // Appends the block of one table (SQLFileCreate), telling `window` of the records. Throws the failure
     // (SQLFileCreate's ExportFailure names its place).
     virtual TableFigures writeTable(TQuery& query, const std::string& table, ExportWindow& window) = 0;
-    // Appends one line. Throws EInOutError.
-    virtual void writeLine(const std::string& line) = 0;
+    // Appends what follows the last table: the closing break and the closing lines. Throws EInOutError.
+    virtual void writeClosing() = 0;
     // Writes out what is buffered and closes the file. Throws EInOutError.
     virtual void close() = 0;
     // Closes the file after a failure, ignoring any error. Never throws.

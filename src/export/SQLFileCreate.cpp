@@ -5,6 +5,7 @@
 #include "export/ExportFailure.h"
 #include "export/ExportWindow.h"
 #include "export/RowText.h"
+#include "export/ScriptFrame.h"
 
 #include <exception>
 
@@ -42,8 +43,8 @@ std::string InsertHeader(TQuery& query, const std::string& tableName)
 
 namespace {
 
-TableFigures writeBlock(
-    TQuery& query, ScriptFile& scriptFile, const std::string& tableName, DataPlace& where, ExportWindow* window)
+TableFigures writeBlock(TQuery& query, ScriptFile& scriptFile, const std::string& tableName, DataPlace& where,
+    ExportWindow* window, ScriptFrame* frame)
 {
     query.Close();
     query.SQL.clear();
@@ -77,34 +78,57 @@ TableFigures writeBlock(
     // The record's line is made whole in the row, "(" first, and written as one part.
     TextBuffer row;
     // A record of large values is written as it is rendered; the rest of its line follows.
-    const RowRenderer::Spill spill = [&](std::string_view part) { scriptFile.write(part); };
+    std::uint64_t spilled = 0; // bytes of the record's RowText written ahead of its line
+    const RowRenderer::Spill spill = [&](std::string_view part) {
+        scriptFile.write(part);
+        spilled += part.size();
+        if (frame != nullptr)
+            frame->checkBatchSize(tableName, where.record);
+    };
+    auto endStatement = [&] {
+        scriptFile.writeLine(";");
+        if (frame != nullptr)
+            frame->statementEnded();
+    };
     std::uint64_t inStatement = 0;
+    std::uint64_t statementBytes = 0; // the lengths of the statement's RowTexts
     while (!query.Eof()) {
         ++inStatement;
         where.record = figures.records + 1;
         row.clear();
         row.push_back('(');
+        spilled = 0;
         renderer.appendTo(row, spill);
+        statementBytes += spilled + row.size() - 1;
         // The record's line waits for the move: its "," depends on whether another record follows.
         query.Next();
         ++figures.records;
-        if (inStatement >= kRecordsPerStatement && !query.Eof()) {
+        // A statement ends at 901 records, which keeps it under the server's limit of 1000 rows in one
+        // VALUES list, or once its values reach 8 MiB, so that a batch break is never far away.
+        if ((inStatement >= kRecordsPerStatement || statementBytes >= kStatementBytes) && !query.Eof()) {
             row.push_back(')');
             scriptFile.writeLine(row);
-            scriptFile.writeLine(";");
+            if (frame != nullptr)
+                frame->checkBatchSize(tableName, where.record);
+            endStatement();
             scriptFile.writeLine(header);
             ++figures.statements;
             inStatement = 0;
+            statementBytes = 0;
         } else {
             row.append(query.Eof() ? std::string_view(")") : std::string_view("),"));
             scriptFile.writeLine(row);
+            if (frame != nullptr)
+                frame->checkBatchSize(tableName, where.record);
         }
         if (window != nullptr && figures.records % kProgressInterval == 0)
             window->recordsWritten(figures.records);
     }
     where.record = 0;
     figures.losses = query.losses();
-    scriptFile.writeLine(";");
+    endStatement();
+    if (frame != nullptr && frame->largeBatch() && frame->largeBatch()->table == tableName)
+        figures.largeBatchRecord = frame->largeBatch()->record;
 
     if (window != nullptr)
         window->tableFinished(tableName, figures.records, figures.statements);
@@ -136,12 +160,13 @@ std::vector<std::string> lossTexts(const std::string& tableName, const TableFigu
     return texts;
 }
 
-TableFigures SQLFileCreate(TQuery& query, ScriptFile& scriptFile, const std::string& tableName, ExportWindow* window)
+TableFigures SQLFileCreate(
+    TQuery& query, ScriptFile& scriptFile, const std::string& tableName, ExportWindow* window, ScriptFrame* frame)
 {
     // The table's file and the record in hand, for the failure's place.
     DataPlace where;
     try {
-        return writeBlock(query, scriptFile, tableName, where, window);
+        return writeBlock(query, scriptFile, tableName, where, window, frame);
     } catch (...) {
         throw ExportFailure(failureRecord(std::current_exception(), ExportStep::ExportingTable, tableName, where));
     }

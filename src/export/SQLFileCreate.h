@@ -10,6 +10,9 @@
 //   ;
 //   INSERT INTO ... (the next statement)
 //
+// A statement ends after 901 records or once its records' values reach 8 MiB; the script's frame
+// (ScriptFrame) may put a batch break after any ";".
+//
 // A table without records adds nothing, not even its USE line. The table is streamed: the InsertHeader,
 // the current RowText and the line being written are all that is held, however many records it has.
 
@@ -18,16 +21,20 @@
 #include "export/TextReport.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kv {
 
 class ExportWindow;
+class ScriptFrame;
 
 // A statement holds at most this many records, which keeps it under the server's limit of 1000 rows
 // in one VALUES list.
 inline constexpr std::uint64_t kRecordsPerStatement = 901;
+// A statement also ends once the values of its records (their RowTexts) add up to this many bytes.
+inline constexpr std::uint64_t kStatementBytes = std::uint64_t { 8 } * 1024 * 1024;
 
 // What SQLFileCreate wrote for one table.
 struct TableFigures {
@@ -35,6 +42,9 @@ struct TableFigures {
     std::uint64_t statements = 0; // INSERT statements written
     TQuery::SalvageLosses losses; // what a salvaging query left out
     TextReport text; // what the cleaning changed in the text values, and where "$(" is first written
+    // The record whose line made its batch of the script longer than kLargeBatchBytes, when it was this
+    // table's (the script then needs a larger network packet to run).
+    std::optional<std::uint64_t> largeBatchRecord;
 };
 
 // One line per kind of loss of a salvaged table, none when nothing was left out:
@@ -52,8 +62,11 @@ std::string InsertHeader(TQuery& query, const std::string& tableName);
 // written), and leaves as ExportFailure (step ExportingTable) naming the table, its file, the record in
 // hand and the field being read, with the failure as its cause: the data layer's EDatabaseError (the table
 // cannot be opened or read), the rendering's EConvertError, the script's EInOutError. `window`, when given,
-// hears tableStarted, recordsWritten (every few thousand records) and tableFinished.
-TableFigures SQLFileCreate(
-    TQuery& query, ScriptFile& scriptFile, const std::string& tableName, ExportWindow* window = nullptr);
+// hears tableStarted, recordsWritten (every few thousand records) and tableFinished. `frame`, when given,
+// is the script's frame: it hears of every statement's end, to break the batch when it is long enough, and
+// of every record's bytes, to note a batch too long for the default network packet (largeBatchRecord) and
+// to fail one that no packet size carries.
+TableFigures SQLFileCreate(TQuery& query, ScriptFile& scriptFile, const std::string& tableName,
+    ExportWindow* window = nullptr, ScriptFrame* frame = nullptr);
 
 } // namespace kv

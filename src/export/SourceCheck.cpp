@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "export/ExportRun.h"
 #include "export/ScriptFile.h"
+#include "export/ScriptFrame.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ void describeFields(TQuery& query, TableCheck& check)
     check.headerRecords = query.RecordCount();
 }
 
-TableCheck checkTable(const std::string& folder, TQuery& query, ScriptFile& nowhere, std::string_view table)
+TableCheck checkTable(const std::string& folder, TQuery& query, ScriptFrame& nowhere, std::string_view table)
 {
     TableCheck check;
     check.table = std::string(table);
@@ -48,7 +49,7 @@ TableCheck checkTable(const std::string& folder, TQuery& query, ScriptFile& nowh
         return check;
     }
     try {
-        check.figures = SQLFileCreate(query, nowhere, check.table);
+        check.figures = SQLFileCreate(query, nowhere.file(), check.table, nullptr, &nowhere);
     } catch (const std::exception& error) {
         check.problem = error.what();
     }
@@ -65,12 +66,16 @@ std::vector<TableCheck> checkSourceFolder(const std::string& sourceFolder, bool 
     database.Open();
     TQuery query(database);
     query.Salvage = salvage;
+    // The script is written to nowhere, framed as the export frames it, so that its batches are measured
+    // as the export's will be.
     ScriptFile nowhere;
     nowhere.create(platform::kNullDevice);
+    ScriptFrame frame(nowhere);
+    frame.writeOpening();
     std::vector<TableCheck> checks;
     checks.reserve(ExportTables.size());
     for (const auto& table : ExportTables)
-        checks.push_back(checkTable(sourceFolder, query, nowhere, table.name));
+        checks.push_back(checkTable(sourceFolder, query, frame, table.name));
     nowhere.abandon();
     return checks;
 }

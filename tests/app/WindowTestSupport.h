@@ -126,7 +126,7 @@ public:
     {
         return m_core->writeTable(query, table, window);
     }
-    void writeLine(const std::string& line) override { m_core->writeLine(line); }
+    void writeClosing() override { m_core->writeClosing(); }
     void close() override
     {
         failIf(Where::Close);

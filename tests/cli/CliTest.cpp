@@ -286,7 +286,7 @@ TEST_F(Cli, TheDefaultsAreTheFolderAndScriptOfTheCurrentFolder)
     const Result result = kelvatrope("export", m_out.path());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(readFile(m_out.path() + "/KelvatropeV4Data.sql"),
-        "DECLARE @RC int\r\nEXECUTE @RC=[dbo].[uspIMPORT_ALL]\r\nGO\r\n");
+        readFile(kExports + "/all-empty/expected/KelvatropeV4Data.sql"));
     EXPECT_NE(result.err.find("Exporting V4SourceFiles/ to KelvatropeV4Data.sql\n"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("Appres: 0 records, 0 statements\n"), std::string::npos) << result.err;
 }

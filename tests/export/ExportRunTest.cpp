@@ -76,7 +76,11 @@ protected:
 const std::string kCompleteScript
     = "-- Appitems\r\n-- Appclose\r\n-- Appacc\r\n-- AppChg\r\n-- Appchgst\r\n-- Appres\r\n"
       "-- Appbldgadd\r\n-- Approoms\r\n"
-      "DECLARE @RC int\r\nEXECUTE @RC=[dbo].[uspIMPORT_ALL]\r\nGO\r\n";
+      "BEGIN TRANSACTION\r\nGO\r\n"
+    + kv::breakGuard(2)
+    + "\r\nGO\r\n"
+      "WHILE @@TRANCOUNT > 0 COMMIT TRANSACTION\r\nSET XACT_ABORT OFF\r\n"
+      "DECLARE @RC int\r\nEXECUTE @RC=[dbo].[uspIMPORT_ALL]\r\nGO\r\nSET NOEXEC OFF\r\nGO\r\n";
 
 TEST_F(ExportRunTest, ACompleteRunShowsTheMessageOnlyOnceTheScriptIsInPlace)
 {

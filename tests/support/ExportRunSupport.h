@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "export/ExportRun.h"
 #include "export/ExportWindow.h"
+#include "export/ScriptFrame.h"
 #include "platform/Platform.h"
 #include "support/TempFolder.h"
 
@@ -179,9 +180,20 @@ public:
                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             throw EDatabaseError(DataPlace { file, 3, "Amount" }, "damaged");
         }
-        return { 1, 1, {}, {} };
+        TableFigures figures;
+        figures.records = 1;
+        figures.statements = 1;
+        return figures;
     }
-    void writeLine(const std::string& line) override
+    void writeClosing() override
+    {
+        for (const std::string& line :
+            { std::string("BEGIN TRANSACTION"), std::string("GO"), breakGuard(2), std::string("GO") })
+            writeLine(line);
+        for (const std::string_view line : kClosingLines)
+            writeLine(std::string(line));
+    }
+    void writeLine(const std::string& line)
     {
         if (++m_lines == failWriteLine)
             throw EInOutError(101);
