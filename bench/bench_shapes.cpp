@@ -22,8 +22,8 @@
 #include "data/Database.h"
 #include "export/ExportRun.h"
 #include "export/SQLFileCreate.h"
-#include "export/ScriptFrame.h"
 #include "export/ScriptFile.h"
+#include "export/ScriptFrame.h"
 #include "paradox/Table.h"
 #include "support/TableWriter.h"
 

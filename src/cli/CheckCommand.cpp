@@ -87,6 +87,8 @@ Json checkJson(const std::string& sourceFolder, const std::vector<TableCheck>& c
             { "statements", check.figures.statements },
             { "fields", std::move(fields) },
             { "text", textReportJson(check.figures.text) },
+            { "largeBatchRecord",
+                check.figures.largeBatchRecord ? Json(*check.figures.largeBatchRecord) : Json(nullptr) },
             { "salvageLeavesOut", lossTexts(check.table, check.figures) },
             { "problem", check.problem ? Json(*check.problem) : Json(nullptr) },
         });
@@ -140,6 +142,12 @@ int runCheck(const std::string& sourceOption, const CheckOptions& options)
         for (const TableCheck& check : checks) {
             if (check.figures.text.substitution) {
                 std::cout << substitutionNotice(check.table, *check.figures.text.substitution, ScriptFileName) << '\n';
+                break;
+            }
+        }
+        for (const TableCheck& check : checks) {
+            if (check.figures.largeBatchRecord) {
+                std::cout << largeBatchNotice(check.table, *check.figures.largeBatchRecord) << '\n';
                 break;
             }
         }

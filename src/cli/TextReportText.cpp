@@ -77,6 +77,22 @@ std::string substitutionNotice(const std::string& table, const TextPlace& place,
         + " so that the text stays as it is.";
 }
 
+std::string largeBatchNotice(const std::string& table, std::uint64_t record)
+{
+    return "A batch of the script passes 100,000,000 bytes (first in table " + table + ", record "
+        + std::to_string(record)
+        + "), more than the server takes with sqlcmd's default network packet: run it with sqlcmd -a 32767.";
+}
+
+std::optional<std::string> runLargeBatchNotice(const std::vector<TableResult>& tables)
+{
+    for (const TableResult& result : tables) {
+        if (result.figures.largeBatchRecord)
+            return largeBatchNotice(result.table, *result.figures.largeBatchRecord);
+    }
+    return std::nullopt;
+}
+
 Json textReportJson(const TextReport& report)
 {
     Json substitution = nullptr;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,5 +29,12 @@ std::vector<std::string> runTextLines(const std::vector<TableResult>& tables);
 
 // The sqlcmd advice for the first table whose text in the script holds "$(", if any.
 std::optional<std::string> runSubstitutionNotice(const std::vector<TableResult>& tables, const std::string& scriptName);
+
+// The sqlcmd advice for a script with a batch longer than the default network packet carries: where it
+// passed ScriptLimits::largeBatchBytes, and to run the script with sqlcmd -a 32767.
+std::string largeBatchNotice(const std::string& table, std::uint64_t record);
+
+// largeBatchNotice for the table of the run whose batch passed ScriptLimits::largeBatchBytes first, if any.
+std::optional<std::string> runLargeBatchNotice(const std::vector<TableResult>& tables);
 
 } // namespace kv::cli

@@ -90,6 +90,8 @@ TableFigures writeBlock(TQuery& query, ScriptFile& scriptFile, const std::string
         if (frame != nullptr)
             frame->statementEnded();
     };
+    const std::uint64_t statementLimit
+        = frame != nullptr ? frame->limits().statementBytes : ScriptLimits {}.statementBytes;
     std::uint64_t inStatement = 0;
     std::uint64_t statementBytes = 0; // the lengths of the statement's RowTexts
     while (!query.Eof()) {
@@ -105,7 +107,7 @@ TableFigures writeBlock(TQuery& query, ScriptFile& scriptFile, const std::string
         ++figures.records;
         // A statement ends at 901 records, which keeps it under the server's limit of 1000 rows in one
         // VALUES list, or once its values reach 8 MiB, so that a batch break is never far away.
-        if ((inStatement >= kRecordsPerStatement || statementBytes >= kStatementBytes) && !query.Eof()) {
+        if ((inStatement >= kRecordsPerStatement || statementBytes >= statementLimit) && !query.Eof()) {
             row.push_back(')');
             scriptFile.writeLine(row);
             if (frame != nullptr)

@@ -33,8 +33,6 @@ class ScriptFrame;
 // A statement holds at most this many records, which keeps it under the server's limit of 1000 rows
 // in one VALUES list.
 inline constexpr std::uint64_t kRecordsPerStatement = 901;
-// A statement also ends once the values of its records (their RowTexts) add up to this many bytes.
-inline constexpr std::uint64_t kStatementBytes = std::uint64_t { 8 } * 1024 * 1024;
 
 // What SQLFileCreate wrote for one table.
 struct TableFigures {
@@ -42,7 +40,7 @@ struct TableFigures {
     std::uint64_t statements = 0; // INSERT statements written
     TQuery::SalvageLosses losses; // what a salvaging query left out
     TextReport text; // what the cleaning changed in the text values, and where "$(" is first written
-    // The record whose line made its batch of the script longer than kLargeBatchBytes, when it was this
+    // The record whose line made its batch of the script longer than ScriptLimits::largeBatchBytes, when it was this
     // table's (the script then needs a larger network packet to run).
     std::optional<std::uint64_t> largeBatchRecord;
 };

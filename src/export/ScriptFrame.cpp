@@ -12,8 +12,9 @@ std::string breakGuard(std::uint64_t expectedNesting)
           "nothing was imported and the tables are as they were', 16, 127); SET NOEXEC ON END";
 }
 
-ScriptFrame::ScriptFrame(ScriptFile& file)
+ScriptFrame::ScriptFrame(ScriptFile& file, const ScriptLimits& limits)
     : m_file(file)
+    , m_limits(limits)
 {
 }
 
@@ -30,18 +31,18 @@ std::uint64_t ScriptFrame::batchBytes() const
 
 void ScriptFrame::statementEnded()
 {
-    if (batchBytes() >= kBatchBytes)
+    if (batchBytes() >= m_limits.batchBytes)
         writeBreak();
 }
 
 void ScriptFrame::checkBatchSize(const std::string& table, std::uint64_t record)
 {
     const std::uint64_t bytes = batchBytes();
-    if (bytes <= kLargeBatchBytes)
+    if (bytes <= m_limits.largeBatchBytes)
         return;
     if (!m_largeBatch)
         m_largeBatch = LargeBatch { table, record };
-    if (bytes > kLongestBatchBytes)
+    if (bytes > m_limits.longestBatchBytes)
         throw Exception("the batch of the script that holds this record is longer than 1,000,000,000 bytes, "
                         "more than the server takes in one batch with any network packet size");
 }

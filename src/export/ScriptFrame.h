@@ -46,14 +46,21 @@ namespace kv {
 
 class ScriptFile;
 
-// A batch is closed by a break once it holds this many bytes: the server takes at most 65,536 network
-// packets in a batch (256 MiB with the default 4 KB packet, sent as UTF-16, so about 128 MiB of the script);
-// breaking at 32 MiB leaves room for the statement that passes the mark.
-inline constexpr std::uint64_t kBatchBytes = std::uint64_t { 32 } * 1024 * 1024;
-// A batch longer than this needs a larger network packet (sqlcmd -a 32767) to reach the server.
-inline constexpr std::uint64_t kLargeBatchBytes = 100'000'000;
-// No packet size carries a batch longer than this: the export fails.
-inline constexpr std::uint64_t kLongestBatchBytes = 1'000'000'000;
+// The sizes at which statements end and batches break. The export always uses these; tests of the rules
+// may scale them down.
+struct ScriptLimits {
+    // A statement also ends once the values of its records (their RowTexts) add up to this many bytes, so
+    // that a batch break is never far away.
+    std::uint64_t statementBytes = std::uint64_t { 8 } * 1024 * 1024;
+    // A batch is closed by a break once it holds this many bytes: the server takes at most 65,536 network
+    // packets in a batch (256 MiB with the default 4 KB packet, sent as UTF-16, so about 128 MiB of the
+    // script); breaking at 32 MiB leaves room for the statement that passes the mark.
+    std::uint64_t batchBytes = std::uint64_t { 32 } * 1024 * 1024;
+    // A batch longer than this needs a larger network packet (sqlcmd -a 32767) to reach the server.
+    std::uint64_t largeBatchBytes = 100'000'000;
+    // No packet size carries a batch longer than this: the export fails.
+    std::uint64_t longestBatchBytes = 1'000'000'000;
+};
 
 inline constexpr std::array<std::string_view, 6> kOpeningLines = {
     "USE[KELVATROPEDB]",
@@ -77,7 +84,7 @@ inline constexpr std::array<std::string_view, 7> kClosingLines = {
 // The guard of a break: the nesting it expects is 1 + the breaks so far, this one included.
 std::string breakGuard(std::uint64_t expectedNesting);
 
-// Where a data batch first grew past kLargeBatchBytes.
+// Where a data batch first grew past ScriptLimits::largeBatchBytes.
 struct LargeBatch {
     std::string table;
     std::uint64_t record = 0; // 1-based, in the table's order
@@ -86,15 +93,16 @@ struct LargeBatch {
 // Writes the frame into a script file and keeps count of its batches.
 class ScriptFrame {
 public:
-    explicit ScriptFrame(ScriptFile& file);
+    explicit ScriptFrame(ScriptFile& file, const ScriptLimits& limits = {});
 
     ScriptFile& file() { return m_file; }
+    const ScriptLimits& limits() const { return m_limits; }
 
     void writeOpening();
-    // After a ";" line: a break follows when the batch holds kBatchBytes or more.
+    // After a ";" line: a break follows when the batch holds limits().batchBytes or more.
     void statementEnded();
     // After a record's bytes (or a piece of them): notes the first record whose batch passed
-    // kLargeBatchBytes, and throws when the batch passed kLongestBatchBytes.
+    // limits().largeBatchBytes, and throws when the batch passed limits().longestBatchBytes.
     void checkBatchSize(const std::string& table, std::uint64_t record);
     // The closing break (unless a break was the last thing written) and the closing lines.
     void writeClosing();
@@ -107,6 +115,7 @@ private:
     std::uint64_t batchBytes() const;
 
     ScriptFile& m_file;
+    ScriptLimits m_limits;
     std::uint64_t m_batchStart = 0; // the script's bytes before the current data batch
     std::uint64_t m_breaks = 0;
     bool m_brokeLast = false;
