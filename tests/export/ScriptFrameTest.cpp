@@ -17,8 +17,10 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 using namespace kv;
 using namespace kv::test;
@@ -88,9 +90,15 @@ struct ToolRun {
 
 ToolRun runTool(const std::string& command, const fs::path& folder)
 {
+#ifdef _WIN32
+    static_cast<void>(command);
+    static_cast<void>(folder);
+    return { -1, "no shared checkers under Windows" };
+#else
     const fs::path output = folder / "tool-output.txt";
     const int status = std::system((command + " >" + output.string() + " 2>&1").c_str());
     return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentsOf(output) };
+#endif
 }
 
 // One table of the script: its name, how many records, and the length of each record's memo text.
