@@ -24,22 +24,15 @@ void ScriptFrame::writeOpening()
         m_file.writeLine(line);
 }
 
-std::uint64_t ScriptFrame::batchBytes() const
-{
-    return m_file.bytesWritten() - m_batchStart;
-}
-
 void ScriptFrame::statementEnded()
 {
     if (batchBytes() >= m_limits.batchBytes)
         writeBreak();
 }
 
-void ScriptFrame::checkBatchSize(const std::string& table, std::uint64_t record)
+void ScriptFrame::noteLargeBatch(const std::string& table, std::uint64_t record)
 {
     const std::uint64_t bytes = batchBytes();
-    if (bytes <= m_limits.largeBatchBytes)
-        return;
     if (!m_largeBatch)
         m_largeBatch = LargeBatch { table, record };
     if (bytes > m_limits.longestBatchBytes)

@@ -36,6 +36,8 @@
 // 'yyyy-mm-dd', which a datetime column reads as year-day-month under a British or French login. The guard's
 // state 127 makes sqlcmd quit with an error code even without -b.
 
+#include "export/ScriptFile.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -43,8 +45,6 @@
 #include <string_view>
 
 namespace kv {
-
-class ScriptFile;
 
 // The sizes at which statements end and batches break. The export always uses these; tests of the rules
 // may scale them down.
@@ -103,7 +103,12 @@ public:
     void statementEnded();
     // After a record's bytes (or a piece of them): notes the first record whose batch passed
     // limits().largeBatchBytes, and throws when the batch passed limits().longestBatchBytes.
-    void checkBatchSize(const std::string& table, std::uint64_t record);
+    void checkBatchSize(const std::string& table, std::uint64_t record)
+    {
+        // After every record: the usual answer, a batch far from the mark, costs one subtraction.
+        if (batchBytes() > m_limits.largeBatchBytes)
+            noteLargeBatch(table, record);
+    }
     // The closing break (unless a break was the last thing written) and the closing lines.
     void writeClosing();
 
@@ -112,7 +117,8 @@ public:
 
 private:
     void writeBreak();
-    std::uint64_t batchBytes() const;
+    void noteLargeBatch(const std::string& table, std::uint64_t record);
+    std::uint64_t batchBytes() const { return m_file.bytesWritten() - m_batchStart; }
 
     ScriptFile& m_file;
     ScriptLimits m_limits;
