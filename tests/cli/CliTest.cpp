@@ -2,6 +2,7 @@
 // its messages and what it leaves on disk.
 
 #include "CliRun.h"
+#include "support/TableWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,9 @@
 namespace {
 
 using namespace kv::test::cli;
+using kv::test::TableSpec;
+using kv::test::Value;
+using kv::test::writeTableFile;
 
 TEST_F(Cli, TheGoldenFoldersGiveTheirScriptsByteForByte)
 {
@@ -360,3 +364,30 @@ TEST_F(Cli, LockFilesInAnyCaseAreWarnedOf)
 }
 
 } // namespace
+
+// A picture of 50 MB is 100 MB of hexadecimal digits in one batch: more than sqlcmd's default packet takes.
+TEST_F(Cli, ABatchPast100MillionBytesIsNamedWithTheSqlcmdAdviceByExportAndCheck)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("all-empty"), folder);
+    fs::remove(folder + "/appres.db");
+    TableSpec spec;
+    spec.fields = { { "N", 'I' }, { "Picture", 'G', 11 } };
+    writeTableFile(folder + "/appres.db", spec, 2, [](std::uint64_t i) {
+        return std::vector<Value> { Value::integer(static_cast<std::int64_t>(i)),
+            Value::blob(std::string(i == 1 ? 50'000'000 : 10, '\x7f')) };
+    });
+    const std::string advice = "A batch of the script passes 100,000,000 bytes (first in table Appres, record 2), "
+                               "more than the server takes with sqlcmd's default network packet: run it with "
+                               "sqlcmd -a 32767.\n";
+
+    const Result exported = kelvatrope("export -q --output " + quoted(m_out.path() + "/out.sql"), m_out.path());
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_NE(exported.err.find(advice), std::string::npos) << exported.err;
+
+    const Result check = kelvatrope("check", m_out.path());
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find(advice), std::string::npos) << check.out;
+    const Result json = kelvatrope("check --json", m_out.path());
+    EXPECT_EQ(nlohmann::json::parse(json.out)["tables"][5]["largeBatchRecord"], 2) << json.out;
+}
