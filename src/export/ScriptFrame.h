@@ -124,7 +124,6 @@ private:
     ScriptLimits m_limits;
     std::uint64_t m_batchStart = 0; // the script's bytes before the current data batch
     std::uint64_t m_breaks = 0;
-    bool m_brokeLast = false;
     std::optional<LargeBatch> m_largeBatch;
 };
 
