@@ -23,6 +23,9 @@ inline constexpr std::size_t kLongestFold = 3;
 
 struct SingleBytePage; // the generated tables, CodePageTables.h
 
+// What a byte that stands for no known character is shown as: U+FFFD, the replacement character.
+inline constexpr char32_t kNoCharacter = 0xFFFD;
+
 // The fold of text whose code page is not known (and of blob bytes, which have none): every byte above 127
 // is dropped.
 // Inline: the text cleaning asks for it once for each value.
@@ -47,6 +50,9 @@ public:
     std::string toUtf8(std::string_view text) const;
     // The page's fold to ASCII, a lookup for each byte above 127.
     const AsciiFold& ascii() const;
+    // The character of one byte: the byte itself below 128; above, kNoCharacter where the page is not one we
+    // know or leaves the byte undefined.
+    char32_t character(unsigned char byte) const;
     // False when bytes above 127 are dropped because the page is not one we know.
     bool known() const { return m_page != nullptr; }
 

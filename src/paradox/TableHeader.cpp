@@ -257,8 +257,10 @@ void HeaderParser::parseFieldNames(std::size_t count)
 }
 
 // A name goes into the script between brackets, as a column of the INSERT lines. Paradox gives every field
-// a name of printable characters, unique without regard to case; a header that breaks this is damaged,
-// and a line break in a name would start a line of its own in the script (a GO, a shell command).
+// a name of printable characters; a header that breaks this is damaged, and a line break in a name would
+// start a line of its own in the script (a GO, a shell command). Whether the names can be the columns of
+// one table on the server (unique without regard to case) is the data layer's to judge: it needs the
+// characters of the table's code page.
 void HeaderParser::checkFieldNames() const
 {
     const std::vector<FieldInfo>& fields = m_result.fields;
@@ -271,11 +273,6 @@ void HeaderParser::checkFieldNames() const
             if (byte < 0x20 || byte == 0x7F)
                 fail("the name of field " + num(i + 1) + " holds the control character " + hex(byte)
                     + ", which no field name may hold");
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (equalsIgnoringAsciiCase(fields[j].name, name))
-                fail("fields " + num(j + 1) + " and " + num(i + 1) + " have the same name, \"" + name
-                    + "\", in some letter case");
         }
     }
 }

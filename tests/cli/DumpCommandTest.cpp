@@ -44,7 +44,7 @@ TEST(Dump, DescribesTheTableThenGivesOneLinePerRecord)
     EXPECT_EQ(dump(kLeonhad / "fields/date7.db"),
         R"({"table":"date7.db","fileVersion":"5.x","keyed":false,"recordCount":5,"codePage":850,)"
         R"("sortOrder":"ascii","blockSize":2048,"fields":[{"name":"DATE","paradoxType":"D","type":"ftDate",)"
-        R"("size":0},{"name":"TIME","paradoxType":"T","type":"ftTime","size":0}]})"
+        R"("size":0},{"name":"TIME","paradoxType":"T","type":"ftTime","size":0}],"problem":null})"
         "\n"
         R"({"DATE":"2018-01-01","TIME":"10:00:00"})"
         "\n"
