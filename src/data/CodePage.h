@@ -37,9 +37,9 @@ inline const AsciiFold& asciiOnly()
 
 class Converter {
 public:
-    // The conversion for a table's code page (header 0x6A; 437 for 3.x tables) and sort-order name. Code page 0
-    // is HP Roman-8 when the sort order is BLROM800. Any other page, the double-byte 936 included, keeps ASCII
-    // bytes and drops every byte above 127: we cannot say what they mean.
+    // The conversion for a table's code page (header 0x6A; for 3.x tables 866 or 437, by their sort order)
+    // and sort-order name. Code page 0 is HP Roman-8 when the sort order is BLROM800. Any other page, the
+    // double-byte 936 included, keeps ASCII bytes and drops every byte above 127: we cannot say what they mean.
     static Converter forTable(std::uint16_t codePage, std::string_view sortOrderName);
 
     // The text in Windows-1252.

@@ -31,6 +31,7 @@ constexpr std::size_t kHeaderFileBlocks = 0x0C;
 constexpr std::size_t kHeaderFirstBlock = 0x0E;
 constexpr std::size_t kHeaderNumFields = 0x21;
 constexpr std::size_t kHeaderEncryption1 = 0x25;
+constexpr std::size_t kHeaderSortOrder = 0x29;
 constexpr std::size_t kHeaderFileVersionId = 0x39;
 constexpr std::size_t kFixedHeaderEnd = 0x58;
 // The extra part of 4.x and later tables.
@@ -48,7 +49,11 @@ constexpr std::size_t kTableNameWidth7x = 261;
 constexpr std::size_t kFieldIdSize = 2;
 
 constexpr std::uint32_t kKeyMovedTo4xHeader = 0xFF00FF00;
+// 3.x tables store no code page; their sort order tells a Cyrillic table ("cyrr", code page 866) from the
+// rest, which are taken as 437.
 constexpr std::uint16_t kCodePageOf3x = 437;
+constexpr std::uint8_t kSortOrderCyrillic3x = 0xC0;
+constexpr std::uint16_t kCodePageOfCyrillic3x = 866;
 constexpr std::uint8_t kFirst4xVersion = 5;
 constexpr std::uint8_t kFirst7xVersion = 12;
 constexpr std::uint8_t kLastKnownVersion = 15; // other readers accept up to 15; 12 is the newest seen
@@ -189,7 +194,10 @@ void HeaderParser::parseInfo()
     info.headerSize = m_headerSize;
     info.blockSize = m_maxTableSize * 1024u;
     info.fileBlocks = u16At(&m_header[kHeaderFileBlocks]);
-    info.codePage = m_extended ? u16At(&m_header[kHeaderDosCodePage]) : kCodePageOf3x;
+    if (m_extended)
+        info.codePage = u16At(&m_header[kHeaderDosCodePage]);
+    else
+        info.codePage = m_header[kHeaderSortOrder] == kSortOrderCyrillic3x ? kCodePageOfCyrillic3x : kCodePageOf3x;
     m_result.firstBlock = u16At(&m_header[kHeaderFirstBlock]);
 }
 

@@ -1,5 +1,5 @@
-// Field names decoded from their table's code page and checked as the server compares column names, over
-// tables that the test writer builds.
+// Field names decoded from their table's code page and checked as the server compares column names, and
+// the code page of a 3.x table told by its sort order, over tables that the test writer builds.
 
 #include "base/Exceptions.h"
 #include "data/CaseFold.h"
@@ -199,6 +199,44 @@ TEST(FieldNames, FullCaseFoldingOfTheGeneratedTable)
     const auto rows = casefold::caseFoldRows();
     for (std::size_t i = 1; i < rows.size(); ++i)
         ASSERT_LT(rows[i - 1].character, rows[i].character) << "the rows are searched in their order";
+}
+
+// A 3.x table stores no code page; its sort order tells a Cyrillic one.
+TEST(FieldNames, TheSortOrderOfA3xTableTellsItsCodePage)
+{
+    struct Case {
+        std::uint8_t version;
+        std::uint8_t sortOrder;
+        std::uint16_t codePageAt0x6A; // written for 4.x and later only
+        std::uint16_t codePage;
+        std::string name; // of "\x88\xAC\xEF", Имя in cp866
+    };
+    const Case cases[] = {
+        { 3, 0xC0, 0, 866, "\xD0\x98\xD0\xBC\xD1\x8F" }, // 3.0, "cyrr"
+        { 4, 0xC0, 0, 866, "\xD0\x98\xD0\xBC\xD1\x8F" }, // 3.5, "cyrr"
+        { 3, 0x00, 0, 437, "\xC3\xAA\xC2\xBC\xE2\x88\xA9" }, // ascii: ê¼∩ in cp437
+        { 4, 0xB7, 0, 437, "\xC3\xAA\xC2\xBC\xE2\x88\xA9" }, // intl
+        { 9, 0xC0, 850, 850, "\xC3\xAA\xC2\xBC\xC2\xB4" }, // 4.x: the code page it stores, whatever the order
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + ", sort order " + std::to_string(c.sortOrder));
+        TableSpec spec;
+        spec.fileVersionId = c.version;
+        spec.sortOrder = c.sortOrder;
+        spec.codePage = c.codePageAt0x6A;
+        spec.sortOrderName = "intl";
+        spec.fields = { { "\x88\xAC\xEF", 'A', 20 } };
+        // Russian in cp866: the Cyrillic letters that the export's cleaning drops, read as 437 they would be
+        // Latin look-alikes.
+        WrittenFolder folder(spec, { { Value::text("\x8C\xAE\xE1\xAA\xA2\xA0 1") } });
+        TQuery& query = folder.open();
+        EXPECT_EQ(query.TableInfo().codePage, c.codePage);
+        EXPECT_EQ(query.Fields(0).FieldName(), c.name);
+        if (c.codePage == 866) {
+            EXPECT_EQ(query.CodePage().toUtf8(query.Fields(0).StoredText()),
+                "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 1"); // Москва 1
+        }
+    }
 }
 
 TEST(FieldNames, TheNewPagesKeepASCIIAndGiveTheirCharacters)
