@@ -5,7 +5,9 @@ from 128 to 255 is:
   - that character in Windows-1252, or -1 where Windows-1252 has no such character;
   - its ASCII replacement from src/data/ascii-fold.tsv (an accented letter its base letter, a ligature spelled
     out), empty where the table lists none: the character is then dropped from the script.
-Bytes below 128 are ASCII in all of these pages.
+Bytes below 128 are ASCII in all of these pages, and the tables hold only the bytes above: Python's cp864 alone
+maps one of them elsewhere (0x25 to U+066A ARABIC PERCENT SIGN), and the converter keeps it "%", as it keeps
+every byte below 128.
 
 Run from the repository's root: python3 scripts/gen-codepages.py
 """
@@ -20,7 +22,16 @@ PAGES = [
     (860, "cp860", "DOS Portuguese"),
     (863, "cp863", "DOS Canadian French"),
     (865, "cp865", "DOS Nordic"),
+    (737, "cp737", "DOS Greek"),
+    (775, "cp775", "DOS Baltic"),
+    (855, "cp855", "DOS Cyrillic (855)"),
+    (857, "cp857", "DOS Turkish"),
+    (861, "cp861", "DOS Icelandic"),
+    (862, "cp862", "DOS Hebrew"),
+    (864, "cp864", "DOS Arabic"),
     (866, "cp866", "DOS Cyrillic"),
+    (869, "cp869", "DOS Greek (869)"),
+    (874, "cp874", "Windows Thai"),
     (1250, "cp1250", "Windows Central European"),
     (1251, "cp1251", "Windows Cyrillic"),
     (1252, "cp1252", "Windows Western: every byte stays"),
@@ -33,6 +44,8 @@ PAGES = [
 ]
 
 FOLD_FILE = "src/data/ascii-fold.tsv"
+# The bytes below 128 that a codec maps to something other than their ASCII character; they stay ASCII.
+NOT_ASCII_IN_CODEC = {("cp864", 0x25)}
 REPLACEMENT_CHARACTER = 0xFFFD
 LONGEST_FOLD = 3  # kLongestFold in src/data/CodePage.h: the rendering reserves room by it
 
@@ -97,13 +110,13 @@ def main():
         "namespace kv::codepage {",
         "",
         "// clang-format off",
-        "const std::array<SingleBytePage, %d>& singleBytePages()" % len(PAGES),
+        "std::span<const SingleBytePage> singleBytePages()",
         "{",
         "    static const std::array<SingleBytePage, %d> pages = { {" % len(PAGES),
     ]
     for number, codec, comment in PAGES:
         for b in range(128):
-            assert bytes([b]).decode(codec) == chr(b), (codec, b)
+            assert bytes([b]).decode(codec) == chr(b) or (codec, b) in NOT_ASCII_IN_CODEC, (codec, b)
         points = [character(codec, b) for b in range(128, 256)]
         lines.append("        // %s" % comment)
         lines.append("        { %d," % number)

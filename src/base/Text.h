@@ -22,6 +22,16 @@ constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// Whether every byte of `text` is below 128.
+constexpr bool isAscii(std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 128)
+            return false;
+    }
+    return true;
+}
+
 // "1 record", "2 records": the count and the word, in the plural unless the count is one.
 inline std::string countText(std::uint64_t count, std::string_view word)
 {

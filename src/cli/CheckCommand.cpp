@@ -89,6 +89,7 @@ Json checkJson(const std::string& sourceFolder, const std::vector<TableCheck>& c
             { "text", textReportJson(check.figures.text) },
             { "largeBatchRecord",
                 check.figures.largeBatchRecord ? Json(*check.figures.largeBatchRecord) : Json(nullptr) },
+            { "nameBeyondAscii", check.figures.nameBeyondAscii ? Json(*check.figures.nameBeyondAscii) : Json(nullptr) },
             { "salvageLeavesOut", lossTexts(check.table, check.figures) },
             { "problem", check.problem ? Json(*check.problem) : Json(nullptr) },
         });
@@ -148,6 +149,12 @@ int runCheck(const std::string& sourceOption, const CheckOptions& options)
         for (const TableCheck& check : checks) {
             if (check.figures.largeBatchRecord) {
                 std::cout << largeBatchNotice(check.table, *check.figures.largeBatchRecord) << '\n';
+                break;
+            }
+        }
+        for (const TableCheck& check : checks) {
+            if (check.figures.nameBeyondAscii) {
+                std::cout << nameBeyondAsciiNotice(check.table, *check.figures.nameBeyondAscii) << '\n';
                 break;
             }
         }

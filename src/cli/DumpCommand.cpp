@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kv::cli {
 
@@ -57,7 +59,7 @@ Json describeTable(TQuery& query)
     for (int i = 0; i < query.FieldCount(); ++i) {
         TField& field = query.Fields(i);
         fields.push_back({
-            { "name", query.CodePage().toUtf8(field.FieldName()) },
+            { "name", field.FieldName() },
             { "paradoxType", std::string(1, field.ParadoxType()) },
             { "type", std::string(fieldTypeName(field.DataType())) },
             { "size", field.Size() },
@@ -72,7 +74,23 @@ Json describeTable(TQuery& query)
         { "sortOrder", info.sortOrderName },
         { "blockSize", info.blockSize },
         { "fields", std::move(fields) },
+        // Why the export refuses the table's field names, which dump shows all the same.
+        { "problem", query.FieldNamesProblem() ? Json(*query.FieldNamesProblem()) : Json(nullptr) },
     };
+}
+
+// The key of each field in a record's line: its name, and where a table repeats a name exactly (which
+// the export refuses), the field's number after the repetition, so that no value hides another.
+std::vector<std::string> recordKeys(TQuery& query)
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < query.FieldCount(); ++i) {
+        std::string key = query.Fields(i).FieldName();
+        if (std::find(keys.begin(), keys.end(), key) != keys.end())
+            key += " (field " + std::to_string(i + 1) + ")";
+        keys.push_back(std::move(key));
+    }
+    return keys;
 }
 
 } // namespace
@@ -101,6 +119,7 @@ void dumpTable(const std::string& path, std::ostream& out)
 
     out << describeTable(query).dump() << '\n';
     const int count = query.FieldCount();
+    const std::vector<std::string> keys = recordKeys(query);
     for (query.First(); !query.Eof(); query.Next()) {
         Json record = Json::object();
         for (int i = 0; i < count; ++i) {
@@ -108,9 +127,9 @@ void dumpTable(const std::string& path, std::ostream& out)
             // Text as read: the characters of the table's code page, before the script's fold to ASCII.
             const std::string text = field.StoredText();
             // A blank value has an empty text; ftBytes never has one.
-            record[query.CodePage().toUtf8(field.FieldName())] = text.empty() ? std::string()
-                : isBinary(field.DataType())                                  ? hexText(text)
-                                                                              : query.CodePage().toUtf8(text);
+            record[keys[static_cast<std::size_t>(i)]] = text.empty() ? std::string()
+                : isBinary(field.DataType())                         ? hexText(text)
+                                                                     : query.CodePage().toUtf8(text);
         }
         out << record.dump() << '\n';
     }

@@ -247,6 +247,8 @@ int runExport(const ExportOptions& options)
         std::cerr << *notice << '\n';
     if (const auto notice = runLargeBatchNotice(session.LastRun()))
         std::cerr << *notice << '\n';
+    if (const auto notice = runNameBeyondAsciiNotice(session.LastRun()))
+        std::cerr << *notice << '\n';
     // What salvage left out is reported even when quiet: the script is not whole.
     if (!session.salvageReport().empty()) {
         std::cerr << "Left out by --salvage:\n";

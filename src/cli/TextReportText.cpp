@@ -93,6 +93,22 @@ std::optional<std::string> runLargeBatchNotice(const std::vector<TableResult>& t
     return std::nullopt;
 }
 
+std::string nameBeyondAsciiNotice(const std::string& table, const std::string& field)
+{
+    return "The script holds column names beyond ASCII, in UTF-8 (first in table " + table + ", field " + field
+        + "): run it with sqlcmd -f 65001, or sqlcmd reads it in the system's code page and the names do not "
+          "match their columns.";
+}
+
+std::optional<std::string> runNameBeyondAsciiNotice(const std::vector<TableResult>& tables)
+{
+    for (const TableResult& result : tables) {
+        if (result.figures.nameBeyondAscii)
+            return nameBeyondAsciiNotice(result.table, *result.figures.nameBeyondAscii);
+    }
+    return std::nullopt;
+}
+
 Json textReportJson(const TextReport& report)
 {
     Json substitution = nullptr;

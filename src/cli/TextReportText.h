@@ -37,4 +37,11 @@ std::string largeBatchNotice(const std::string& table, std::uint64_t record);
 // largeBatchNotice for the table of the run whose batch passed ScriptLimits::largeBatchBytes first, if any.
 std::optional<std::string> runLargeBatchNotice(const std::vector<TableResult>& tables);
 
+// The sqlcmd advice for a script whose column names hold letters beyond ASCII (in UTF-8): the first table
+// and field, and to run the script with sqlcmd -f 65001.
+std::string nameBeyondAsciiNotice(const std::string& table, const std::string& field);
+
+// nameBeyondAsciiNotice for the first table of the run whose InsertHeader holds such a name, if any.
+std::optional<std::string> runNameBeyondAsciiNotice(const std::vector<TableResult>& tables);
+
 } // namespace kv::cli

@@ -28,6 +28,13 @@ const AsciiFold& Converter::ascii() const
     return m_page != nullptr ? m_page->ascii : asciiOnly();
 }
 
+char32_t Converter::character(unsigned char byte) const
+{
+    if (byte < 128)
+        return byte;
+    return m_page != nullptr ? m_page->characters[byte - 128] : kNoCharacter;
+}
+
 Converter Converter::forTable(std::uint16_t codePage, std::string_view sortOrderName)
 {
     Converter converter;
@@ -76,7 +83,7 @@ std::string Converter::toUtf8(std::string_view text) const
         if (byte < 128)
             result.push_back(c);
         else
-            appendUtf8(result, m_page != nullptr ? m_page->characters[byte - 128] : char32_t { 0xFFFD });
+            appendUtf8(result, character(byte));
     }
     return result;
 }

@@ -23,6 +23,9 @@ inline constexpr std::size_t kLongestFold = 3;
 
 struct SingleBytePage; // the generated tables, CodePageTables.h
 
+// What a byte that stands for no known character is shown as: U+FFFD, the replacement character.
+inline constexpr char32_t kNoCharacter = 0xFFFD;
+
 // The fold of text whose code page is not known (and of blob bytes, which have none): every byte above 127
 // is dropped.
 // Inline: the text cleaning asks for it once for each value.
@@ -34,9 +37,9 @@ inline const AsciiFold& asciiOnly()
 
 class Converter {
 public:
-    // The conversion for a table's code page (header 0x6A; 437 for 3.x tables) and sort-order name. Code page 0
-    // is HP Roman-8 when the sort order is BLROM800. Any other page, the double-byte 936 included, keeps ASCII
-    // bytes and drops every byte above 127: we cannot say what they mean.
+    // The conversion for a table's code page (header 0x6A; for 3.x tables 866 or 437, by their sort order)
+    // and sort-order name. Code page 0 is HP Roman-8 when the sort order is BLROM800. Any other page, the
+    // double-byte 936 included, keeps ASCII bytes and drops every byte above 127: we cannot say what they mean.
     static Converter forTable(std::uint16_t codePage, std::string_view sortOrderName);
 
     // The text in Windows-1252.
@@ -47,6 +50,9 @@ public:
     std::string toUtf8(std::string_view text) const;
     // The page's fold to ASCII, a lookup for each byte above 127.
     const AsciiFold& ascii() const;
+    // The character of one byte: the byte itself below 128; above, kNoCharacter where the page is not one we
+    // know or leaves the byte undefined.
+    char32_t character(unsigned char byte) const;
     // False when bytes above 127 are dropped because the page is not one we know.
     bool known() const { return m_page != nullptr; }
 

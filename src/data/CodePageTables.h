@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace kv::codepage {
 
@@ -17,6 +18,6 @@ struct SingleBytePage {
     AsciiFold ascii;
 };
 
-const std::array<SingleBytePage, 16>& singleBytePages();
+std::span<const SingleBytePage> singleBytePages();
 
 } // namespace kv::codepage

@@ -3,6 +3,7 @@
 #include "base/Assert.h"
 #include "base/Exceptions.h"
 #include "base/Text.h"
+#include "data/FieldNames.h"
 #include "paradox/Table.h"
 #include "platform/Platform.h"
 
@@ -162,6 +163,9 @@ void TQuery::Open()
     for (const paradox::FieldInfo& field : table->fields())
         m_types.push_back(fieldTypeForCode(field.code));
     m_converter = codepage::Converter::forTable(info.codePage, info.sortOrderName);
+    FieldNames names = decodeFieldNames(*table, m_converter);
+    m_fieldNames = std::move(names.utf8);
+    m_fieldNamesProblem = std::move(names.problem);
     m_fileName = found[0];
     m_table = std::move(table);
     m_fieldInfos = &m_table->fields();
@@ -186,6 +190,8 @@ void TQuery::Close()
     m_record = {};
     m_fields.clear();
     m_types.clear();
+    m_fieldNames.clear();
+    m_fieldNamesProblem.reset();
     m_eof = true;
     m_empty = true;
     if (m_database != nullptr)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,7 +35,7 @@ struct ValueContext;
 class TField {
 public:
     TField(TQuery& query, std::size_t index);
-    // The field's name, its bytes as the table stores them (no code-page conversion).
+    // The field's name in UTF-8, decoded from the table's code page (an ASCII name as the table stores it).
     const std::string& FieldName() const;
     TFieldType DataType() const;
     // The letter of the field's Paradox type (A, N, M, ...).
@@ -141,8 +142,9 @@ public:
     // between the words, NAME of letters, digits and "_"); NAME is looked up as NAME.db in the connected
     // folder without regard to letter case (a folder of that name is not the table). A database that is not
     // connected is connected first (TDatabase::Open). Throws EDatabaseError: another text, table missing
-    // (naming the file it looked for), two files differing only in case (naming both), or a table that
-    // cannot be read. Does nothing when the query is open.
+    // (naming the file it looked for), two files differing only in case (naming both), a table that cannot
+    // be read, or a field name that cannot be read in the table's code page. Does nothing when the query is
+    // open.
     void Open();
     void Close();
     bool Active() const { return m_table != nullptr; }
@@ -178,6 +180,10 @@ public:
     const std::string& TableFileName() const;
     // The open table's code page, which its text values and field names are in.
     const codepage::Converter& CodePage() const { return m_converter; }
+    // Why the server could not take the open table's field names as the columns of one table (two that it
+    // compares as one, a name of blanks only, a name too long: FieldNames.h); none when it can. The export
+    // refuses such a table; the data layer reads it all the same, for tools that show what it holds.
+    const std::optional<std::string>& FieldNamesProblem() const { return m_fieldNamesProblem; }
     // The open table's header as the reader gives it, for tools that show what the reader sees (the dump
     // command). Throws EDatabaseError when the query is not open.
     const paradox::TableInfo& TableInfo() const;
@@ -191,6 +197,8 @@ private:
     std::vector<TFieldType> m_types;
     std::string m_fileName;
     codepage::Converter m_converter;
+    std::vector<std::string> m_fieldNames; // UTF-8
+    std::optional<std::string> m_fieldNamesProblem;
     bool m_eof = true;
     bool m_empty = true;
     // Taken from the table after each move, so that a value costs no call on the table: the current

@@ -57,7 +57,7 @@ TField::TField(TQuery& query, std::size_t index)
 
 const std::string& TField::FieldName() const
 {
-    return m_query->m_table->fields()[m_index].name;
+    return m_query->m_fieldNames[m_index];
 }
 
 char TField::ParadoxType() const
@@ -116,8 +116,7 @@ void TField::AppendAsString(TextBuffer& out) const
 {
     const TQuery& query = *m_query;
     KV_ASSERT(!query.m_eof,
-        query.m_fileName + ": field '" + (*query.m_fieldInfos)[m_index].name
-            + "' has no value: the query is past its last record");
+        query.m_fileName + ": field '" + FieldName() + "' has no value: the query is past its last record");
     const std::span<const std::uint8_t> bytes = heldBytes();
     // The types of most values here; the place of a value is made only for those whose text can fail.
     switch (DataType()) {
@@ -156,7 +155,7 @@ valuetext::ValueContext TField::valueContext() const
 {
     const TQuery& query = *m_query;
     return { query.m_fileName, query.m_record.empty() ? query.m_table->recordNumber() : query.m_recordNumber,
-        (*query.m_fieldInfos)[m_index].name };
+        FieldName() };
 }
 
 void TField::appendOtherAsString(TextBuffer& out, std::span<const std::uint8_t> bytes) const

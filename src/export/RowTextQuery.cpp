@@ -239,7 +239,7 @@ void RowRenderer::note(const Field& field, const TextCleaning::Outcome& outcome)
     count(outcome.dropped, m_report->dropped);
     count(outcome.nulled, m_report->nulled);
     if (outcome.substitution && !m_report->substitution)
-        m_report->substitution = TextPlace { m_query->CodePage().toUtf8(field.field->FieldName()), m_query->RecNo() };
+        m_report->substitution = TextPlace { field.field->FieldName(), m_query->RecNo() };
 }
 
 TextExample RowRenderer::example(const Field& field) const
@@ -261,7 +261,7 @@ TextExample RowRenderer::example(const Field& field) const
     if (!writtenCut)
         cleaning.finish(written);
     TextExample example;
-    example.place = TextPlace { m_query->CodePage().toUtf8(field.field->FieldName()), m_query->RecNo() };
+    example.place = TextPlace { field.field->FieldName(), m_query->RecNo() };
     const bool cut = stored.size() > kTextExampleBytes;
     stored.resize(std::min(stored.size(), kTextExampleBytes));
     // Blobs and formatted memos have no code page: their bytes above 127 are shown as U+FFFD.

@@ -51,6 +51,10 @@ TableFigures writeBlock(TQuery& query, ScriptFile& scriptFile, const std::string
     query.SQL.push_back("select * from " + tableName);
     query.Open();
     where.file = query.TableFileName();
+    // Columns the server would take for one, or not take at all, would load the data into the wrong
+    // column or fail the script on the server.
+    if (const std::optional<std::string>& problem = query.FieldNamesProblem())
+        throw EDatabaseError(DataPlace { where.file, 0, {} }, *problem);
     if (window != nullptr)
         window->tableStarted(tableName, query.RecordCount());
 
@@ -69,10 +73,13 @@ TableFigures writeBlock(TQuery& query, ScriptFile& scriptFile, const std::string
     scriptFile.writeLine(header);
     figures.statements = 1;
 
-    // A field's name is written as it stands, so it too may hold "$(".
-    for (int i = 0; i < query.FieldCount() && !figures.text.substitution; ++i) {
-        if (query.Fields(i).FieldName().find("$(") != std::string::npos)
-            figures.text.substitution = TextPlace { query.CodePage().toUtf8(query.Fields(i).FieldName()), 0 };
+    // A field's name is written as it stands, so it too may hold "$(", or letters beyond ASCII.
+    for (int i = 0; i < query.FieldCount(); ++i) {
+        const std::string& name = query.Fields(i).FieldName();
+        if (!figures.text.substitution && name.find("$(") != std::string::npos)
+            figures.text.substitution = TextPlace { name, 0 };
+        if (!figures.nameBeyondAscii && !isAscii(name))
+            figures.nameBeyondAscii = name;
     }
     RowRenderer renderer(query, &figures.text);
     // The record's line is made whole in the row, "(" first, and written as one part.

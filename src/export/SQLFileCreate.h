@@ -43,6 +43,9 @@ struct TableFigures {
     // The record whose line made its batch of the script longer than ScriptLimits::largeBatchBytes, when it was this
     // table's (the script then needs a larger network packet to run).
     std::optional<std::uint64_t> largeBatchRecord;
+    // The first field whose name holds a character beyond ASCII, when the table's InsertHeader was written:
+    // the script is then valid UTF-8 but not ASCII, and sqlcmd must be told to read it as UTF-8.
+    std::optional<std::string> nameBeyondAscii;
 };
 
 // One line per kind of loss of a salvaged table, none when nothing was left out:

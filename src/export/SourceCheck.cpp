@@ -29,7 +29,7 @@ void describeFields(TQuery& query, TableCheck& check)
         return;
     for (int i = 0; i < query.FieldCount(); ++i) {
         TField& field = query.Fields(i);
-        check.fields.push_back({ query.CodePage().toUtf8(field.FieldName()), field.DataType(), field.Size() });
+        check.fields.push_back({ field.FieldName(), field.DataType(), field.Size() });
     }
     check.headerRecords = query.RecordCount();
 }

@@ -112,7 +112,7 @@ struct TableInfo {
     std::uint16_t headerSize;
     std::uint32_t blockSize; // bytes
     std::uint16_t fileBlocks;
-    std::uint16_t codePage; // 0x6A for 4.x and later; 437 for 3.x, which stores none
+    std::uint16_t codePage; // 0x6A for 4.x and later; 3.x stores none: 866 for the sort order 0xC0, else 437
     std::string sortOrderName; // "ascii", "intl", "ANSIINTL", ...; empty for 3.x
 };
 

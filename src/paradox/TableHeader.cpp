@@ -31,6 +31,7 @@ constexpr std::size_t kHeaderFileBlocks = 0x0C;
 constexpr std::size_t kHeaderFirstBlock = 0x0E;
 constexpr std::size_t kHeaderNumFields = 0x21;
 constexpr std::size_t kHeaderEncryption1 = 0x25;
+constexpr std::size_t kHeaderSortOrder = 0x29;
 constexpr std::size_t kHeaderFileVersionId = 0x39;
 constexpr std::size_t kFixedHeaderEnd = 0x58;
 // The extra part of 4.x and later tables.
@@ -48,7 +49,11 @@ constexpr std::size_t kTableNameWidth7x = 261;
 constexpr std::size_t kFieldIdSize = 2;
 
 constexpr std::uint32_t kKeyMovedTo4xHeader = 0xFF00FF00;
+// 3.x tables store no code page; their sort order tells a Cyrillic table ("cyrr", code page 866) from the
+// rest, which are taken as 437.
 constexpr std::uint16_t kCodePageOf3x = 437;
+constexpr std::uint8_t kSortOrderCyrillic3x = 0xC0;
+constexpr std::uint16_t kCodePageOfCyrillic3x = 866;
 constexpr std::uint8_t kFirst4xVersion = 5;
 constexpr std::uint8_t kFirst7xVersion = 12;
 constexpr std::uint8_t kLastKnownVersion = 15; // other readers accept up to 15; 12 is the newest seen
@@ -189,7 +194,10 @@ void HeaderParser::parseInfo()
     info.headerSize = m_headerSize;
     info.blockSize = m_maxTableSize * 1024u;
     info.fileBlocks = u16At(&m_header[kHeaderFileBlocks]);
-    info.codePage = m_extended ? u16At(&m_header[kHeaderDosCodePage]) : kCodePageOf3x;
+    if (m_extended)
+        info.codePage = u16At(&m_header[kHeaderDosCodePage]);
+    else
+        info.codePage = m_header[kHeaderSortOrder] == kSortOrderCyrillic3x ? kCodePageOfCyrillic3x : kCodePageOf3x;
     m_result.firstBlock = u16At(&m_header[kHeaderFirstBlock]);
 }
 
@@ -257,8 +265,10 @@ void HeaderParser::parseFieldNames(std::size_t count)
 }
 
 // A name goes into the script between brackets, as a column of the INSERT lines. Paradox gives every field
-// a name of printable characters, unique without regard to case; a header that breaks this is damaged,
-// and a line break in a name would start a line of its own in the script (a GO, a shell command).
+// a name of printable characters; a header that breaks this is damaged, and a line break in a name would
+// start a line of its own in the script (a GO, a shell command). Whether the names can be the columns of
+// one table on the server (unique without regard to case) is the data layer's to judge: it needs the
+// characters of the table's code page.
 void HeaderParser::checkFieldNames() const
 {
     const std::vector<FieldInfo>& fields = m_result.fields;
@@ -271,11 +281,6 @@ void HeaderParser::checkFieldNames() const
             if (byte < 0x20 || byte == 0x7F)
                 fail("the name of field " + num(i + 1) + " holds the control character " + hex(byte)
                     + ", which no field name may hold");
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (equalsIgnoringAsciiCase(fields[j].name, name))
-                fail("fields " + num(j + 1) + " and " + num(i + 1) + " have the same name, \"" + name
-                    + "\", in some letter case");
         }
     }
 }

@@ -72,6 +72,92 @@ TEST_F(Cli, AScriptHoldingDollarParenthesisComesWithTheSqlcmdAdvice)
     EXPECT_EQ(appres["text"]["sqlcmdVariable"]["record"], 2);
 }
 
+// Replaces the scalar-types set's appres.db by a cp437 table of the given field names (A fields) and one
+// record.
+void putCp437Appres(const std::string& folder, const std::vector<std::string>& names)
+{
+    kv::test::TableSpec spec;
+    spec.codePage = 437;
+    spec.sortOrderName = "ascii";
+    std::vector<kv::test::Value> record;
+    for (const std::string& name : names) {
+        spec.fields.push_back({ name, 'A', 20 });
+        record.push_back(kv::test::Value::text("Caf\x82"));
+    }
+    fs::remove(folder + "/appres.db");
+    kv::test::saveTable(kv::test::writeTable(spec, { record }), folder + "/appres.db");
+}
+
+TEST_F(Cli, ColumnNamesBeyondAsciiAreWrittenInUtf8WithTheSqlcmdAdvice)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("scalar-types"), folder);
+    putCp437Appres(folder, { "Nom", "Mari\x82" });
+
+    const std::string advice = "The script holds column names beyond ASCII, in UTF-8 (first in table Appres, field "
+                               "Mari\xC3\xA9): run it with sqlcmd -f 65001, or sqlcmd reads it in the system's "
+                               "code page and the names do not match their columns.\n";
+    for (const char* quiet : { "", " -q" }) {
+        const Result result = kelvatrope(std::string("export") + quiet, m_out.path());
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.err.find(advice), std::string::npos) << result.err;
+    }
+    // The name in UTF-8, the value folded to ASCII: the only bytes beyond ASCII are the name's é.
+    const std::string script = readFile(m_out.path() + "/KelvatropeV4Data.sql");
+    EXPECT_NE(
+        script.find("\r\nINSERT INTO Appres([Nom],[Mari\xC3\xA9]) VALUES \r\n('Cafe','Cafe')\r\n"), std::string::npos);
+    EXPECT_EQ(
+        std::count_if(script.begin(), script.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }), 2);
+
+    const Result check = kelvatrope("check", m_out.path());
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find("  field 2: Mari\xC3\xA9 ftString(20)\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(advice), std::string::npos) << check.out;
+    const auto tables = nlohmann::json::parse(kelvatrope("check --json", m_out.path()).out)["tables"];
+    EXPECT_EQ(tables[5]["nameBeyondAscii"], "Mari\xC3\xA9");
+    EXPECT_TRUE(tables[4]["nameBeyondAscii"].is_null());
+
+    // ASCII names only: no advice.
+    putCp437Appres(folder, { "Nom", "Marie" });
+    const Result ascii = kelvatrope("export", m_out.path());
+    EXPECT_EQ(ascii.exitCode, 0) << ascii.err;
+    EXPECT_EQ(ascii.err.find("65001"), std::string::npos) << ascii.err;
+}
+
+TEST_F(Cli, NamesTheServerTakesForOneColumnRefuseTheTableButDumpShowsIt)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("scalar-types"), folder);
+    putCp437Appres(folder,
+        { "Nom",
+            "Stra\xE1"
+            "e",
+            "STRASSE " });
+    const std::string cause = "fields 2 and 3, \"Stra\xC3\x9F"
+                              "e\" and \"STRASSE \", have the same name to the "
+                              "server, which compares names without regard to letter case or trailing blanks";
+    const std::string refusal = "appres.db: " + cause + "\n";
+
+    const Result result = kelvatrope("export", m_out.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("kelvatrope: error: " + refusal), std::string::npos) << result.err;
+    EXPECT_EQ(listFolder(m_out.path()), std::vector<std::string> { "V4SourceFiles" });
+
+    const Result check = kelvatrope("check", m_out.path());
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.out.find("  field 3: STRASSE  ftString(20)\n  problem: " + refusal), std::string::npos)
+        << check.out;
+
+    const Result dump = kelvatrope("dump " + quoted(folder + "/appres.db"), m_out.path());
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    const std::size_t lineEnd = dump.out.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << dump.out;
+    EXPECT_EQ(nlohmann::json::parse(dump.out.substr(0, lineEnd))["problem"], cause);
+    EXPECT_EQ(dump.out.substr(lineEnd + 1),
+        "{\"Nom\":\"Caf\xC3\xA9\",\"Stra\xC3\x9F"
+        "e\":\"Caf\xC3\xA9\",\"STRASSE \":\"Caf\xC3\xA9\"}\n");
+}
+
 TEST_F(Cli, CheckReportsRecordsAndFieldsWithoutWritingAScript)
 {
     const Result result = kelvatrope("check --source " + quoted(source("scalar-types")), m_out.path());

@@ -234,7 +234,12 @@ TEST_F(Cli, SalvageWritesWhatTheTablesHoldAndReportsWhatItLeftOut)
                                "appchg.mb, which is missing\n";
     const Result salvaged = kelvatrope("export --salvage", m_out.path());
     EXPECT_EQ(salvaged.exitCode, 3) << salvaged.err;
-    EXPECT_NE(salvaged.err.find("Script written: KelvatropeV4Data.sql\n" + report), std::string::npos) << salvaged.err;
+    // appchg.db (MEMBRE.DB, code page 437) has the field names "Mari\x82" and "N\xF8 Licence".
+    const std::string names = "The script holds column names beyond ASCII, in UTF-8 (first in table AppChg, field "
+                              "Mari\xC3\xA9): run it with sqlcmd -f 65001, or sqlcmd reads it in the system's code "
+                              "page and the names do not match their columns.\n";
+    EXPECT_NE(salvaged.err.find("Script written: KelvatropeV4Data.sql\n" + names + report), std::string::npos)
+        << salvaged.err;
     const std::string script = readFile(m_out.path() + "/KelvatropeV4Data.sql");
     auto block = [&script](const std::string& name) {
         const std::size_t from = script.find("DELETE FROM " + name + ";");
@@ -248,6 +253,8 @@ TEST_F(Cli, SalvageWritesWhatTheTablesHoldAndReportsWhatItLeftOut)
     };
     EXPECT_EQ(recordLines(block("Appacc")), 10U);
     EXPECT_EQ(recordLines(block("AppChg")), 6U);
+    EXPECT_NE(block("AppChg").find(",[Mari\xC3\xA9],"), std::string::npos);
+    EXPECT_NE(block("AppChg").find(",[N\xC2\xB0 Licence],"), std::string::npos);
     EXPECT_TRUE(script.ends_with("GO\r\n"));
     EXPECT_EQ(listFolder(m_out.path()), (std::vector<std::string> { "KelvatropeV4Data.sql", "V4SourceFiles" }));
 

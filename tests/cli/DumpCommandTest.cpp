@@ -44,7 +44,7 @@ TEST(Dump, DescribesTheTableThenGivesOneLinePerRecord)
     EXPECT_EQ(dump(kLeonhad / "fields/date7.db"),
         R"({"table":"date7.db","fileVersion":"5.x","keyed":false,"recordCount":5,"codePage":850,)"
         R"("sortOrder":"ascii","blockSize":2048,"fields":[{"name":"DATE","paradoxType":"D","type":"ftDate",)"
-        R"("size":0},{"name":"TIME","paradoxType":"T","type":"ftTime","size":0}]})"
+        R"("size":0},{"name":"TIME","paradoxType":"T","type":"ftTime","size":0}],"problem":null})"
         "\n"
         R"({"DATE":"2018-01-01","TIME":"10:00:00"})"
         "\n"
@@ -92,6 +92,23 @@ TEST(Dump, NamesAndTextAreTheCharactersOfTheTablesCodePage)
     spec.fields = { { "Miasto", 'A', 10 } };
     kv::test::saveTable(kv::test::writeTable(spec, { { kv::test::Value::text("\x9D\xA2\x64\xAB") } }), path);
     EXPECT_NE(dump(path).find("\n{\"Miasto\":\"\xC5\x81\xC3\xB3\x64\xC5\xBA\"}\n"), std::string::npos) << dump(path);
+}
+
+TEST(Dump, ATableTheExportRefusesForItsNamesIsShownWithTheProblem)
+{
+    // The same name twice: the second value is keyed by its field's number too, so that it is not lost.
+    kv::test::TableSpec spec;
+    spec.fields = { { "Rate", 'S' }, { "Rate", 'S' } };
+    const kv::test::TempFolder folder;
+    const std::string path = kv::platform::joinPath(folder.path(), "twins.db");
+    kv::test::saveTable(
+        kv::test::writeTable(spec, { { kv::test::Value::integer(1), kv::test::Value::integer(2) } }), path);
+    const std::string text = dump(path);
+    EXPECT_NE(
+        text.find(",\"problem\":\"fields 1 and 2, \\\"Rate\\\" and \\\"Rate\\\", have the same name to the server"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n{\"Rate\":\"1\",\"Rate (field 2)\":\"2\"}\n"), std::string::npos) << text;
 }
 
 TEST(Dump, RefusesATableWhoseNameTheQueryCannotCarry)

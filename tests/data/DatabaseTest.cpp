@@ -319,16 +319,17 @@ TEST(FieldTexts, SpotValuesOfTheFixtureTables)
     }
 }
 
-TEST(FieldTexts, NamesAreTheStoredBytes)
+TEST(FieldTexts, NamesAreDecodedFromTheTablesCodePage)
 {
     SKIP_WITHOUT_FIXTURES();
     Connection c(kTeverett / "examples");
-    TQuery& q = c.open("membre");
+    TQuery& q = c.open("membre"); // code page 437, which stores the names "Mari\x82" and "N\xf8 Licence"
     std::vector<std::string> names;
     for (int i = 0; i < q.FieldCount(); ++i)
         names.push_back(q.Fields(i).FieldName());
-    EXPECT_NE(std::find(names.begin(), names.end(), "Mari\x82"), names.end());
-    EXPECT_NE(std::find(names.begin(), names.end(), "N\xf8 Licence"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Mari\xC3\xA9"), names.end()); // Marié
+    EXPECT_NE(std::find(names.begin(), names.end(), "N\xC2\xB0 Licence"), names.end()); // N° Licence
+    EXPECT_FALSE(q.FieldNamesProblem());
 }
 
 TEST(FieldTexts, ReaderErrorsNameTheFile)

@@ -233,21 +233,21 @@ TEST(WrittenTables, DamagedValuesNameTheFileRecordAndField)
         record3 + "Amount: damaged value: BCD digit 30 is 0xA, not a decimal digit");
 }
 
-TEST(WrittenTables, TextIsConvertedFromTheTablesCodePageAndNamesAreNot)
+TEST(WrittenTables, TextIsConvertedFromTheTablesCodePageToWindows1252AndNamesToUtf8)
 {
     kv::test::TableSpec spec;
     spec.codePage = 850;
     spec.sortOrderName = "intl";
     spec.fields = { { "Pr\x82nom", 'A', 20 }, { "Notes", 'M', 15 } };
     WrittenTable dos(spec, { { Value::text("Ren\x82 \xB3"), Value::blob("Gar\x87on \xC4\xC4 fin") } });
-    EXPECT_EQ(dos.query().Fields(0).FieldName(), "Pr\x82nom");
+    EXPECT_EQ(dos.query().Fields(0).FieldName(), "Pr\xC3\xA9nom"); // Prénom
     EXPECT_EQ(dos.texts(1), (std::vector<std::string> { "Ren\xE9 ", "Gar\xE7on  fin" }));
 
     spec.codePage = 866;
     spec.sortOrderName = "cyrr";
     spec.fields = { { "\x88\xAC\xEF", 'A', 20 } };
     WrittenTable cyrillic(spec, { { Value::text("\x88\xA2\xA0\xAD 2") } });
-    EXPECT_EQ(cyrillic.query().Fields(0).FieldName(), "\x88\xAC\xEF");
+    EXPECT_EQ(cyrillic.query().Fields(0).FieldName(), "\xD0\x98\xD0\xBC\xD1\x8F"); // Имя
     EXPECT_EQ(cyrillic.texts(1), (std::vector<std::string> { " 2" }));
 }
 

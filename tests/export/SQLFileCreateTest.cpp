@@ -203,6 +203,35 @@ TEST_F(SQLFileCreateTest, FieldNamesKeepTheirBlanksAndDoubleTheirClosingBrackets
             "INSERT INTO Appbldgadd([Room No],[a]]b]]]]],[[x]) VALUES ", "('12',-3,1)", ";" }));
 }
 
+TEST_F(SQLFileCreateTest, FieldNamesAreWrittenInUtf8AndNamesTheServerTakesForOneRefuseTheTable)
+{
+    TableSpec spec;
+    spec.codePage = 866;
+    spec.sortOrderName = "cyrr";
+    spec.fields = { { "Id", 'S' }, { "\x88\xAC\xEF", 'A', 5 } }; // Имя
+    save("appres.db", spec, { { Value::integer(1), Value::text("\x88\xA2 x") } });
+    save("appacc.db", spec, {}); // no records, so none of its names reaches the script
+    spec.fields = { { "Id", 'S' }, { "\x88\xAC\xEF", 'A', 5 }, { "\x88\x8C\x9F ", 'S' } }; // Имя and ИМЯ
+    save("appchg.db", spec, { { Value::integer(1), Value::text("x"), Value::integer(2) } });
+
+    const TableFigures figures = SQLFileCreate(m_query, m_script, "Appres");
+    EXPECT_EQ(figures.nameBeyondAscii, "\xD0\x98\xD0\xBC\xD1\x8F");
+    EXPECT_FALSE(SQLFileCreate(m_query, m_script, "Appacc").nameBeyondAscii);
+    try {
+        SQLFileCreate(m_query, m_script, "AppChg");
+        ADD_FAILURE() << "the table was exported";
+    } catch (const ExportFailure& error) {
+        EXPECT_EQ(error.record().table, "AppChg");
+        EXPECT_EQ(error.message(),
+            "appchg.db: fields 2 and 3, \"\xD0\x98\xD0\xBC\xD1\x8F\" and \"\xD0\x98\xD0\x9C\xD0\xAF "
+            "\", have the same name to the server, which compares names without regard to letter case or trailing "
+            "blanks");
+    }
+    EXPECT_EQ(closedScript(),
+        joinedLines({ "USE[KELVATROPEDB]", "DELETE FROM Appres;",
+            "INSERT INTO Appres([Id],[\xD0\x98\xD0\xBC\xD1\x8F]) VALUES ", "(1,'x')", ";" }));
+}
+
 TEST_F(SQLFileCreateTest, RendersEveryFieldTypeOfTheReader)
 {
     TableSpec spec;

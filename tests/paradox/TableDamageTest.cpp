@@ -201,10 +201,9 @@ TEST(TableReader, HostileAndDamagedFieldNamesAreRefused)
         { { "Del\x7F" },
             "appres.db: the name of field 1 holds the control character 0x7F, which no field name may hold" },
         { { "Room", "" }, "appres.db: field 2 has no name" },
-        { { "Room", "Rate", "ROOM" }, "appres.db: fields 1 and 3 have the same name, \"ROOM\", in some letter case" },
-        { { "Rate", "Rate" }, "appres.db: fields 1 and 2 have the same name, \"Rate\", in some letter case" },
-        // Blanks, brackets and letters beyond ASCII are a name's own.
-        { { "Room No", "a]b", "Caf\x82", "CAF\x90" }, "" },
+        // Blanks, brackets and letters beyond ASCII are a name's own; names the server would take for one
+        // column are the data layer's to judge, in the table's code page.
+        { { "Room No", "a]b", "Caf\x82", "CAF\x90", "ROOM NO" }, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

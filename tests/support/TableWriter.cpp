@@ -154,6 +154,7 @@ WrittenTable build(const TableSpec& spec, std::uint64_t count,
     putU16(header, 0x10, chained > 0 ? physical(chained - 1) : 0);
     putU16(header, 0x21, static_cast<std::uint16_t>(n));
     putU16(header, 0x23, spec.keyed ? 1 : 0);
+    header[0x29] = spec.sortOrder;
     header[0x39] = spec.fileVersionId;
     if (extended) {
         putU32(header, 0x25, 0xFF00FF00u);

@@ -75,6 +75,7 @@ struct TableSpec {
     bool keyed = false; // file type 0 (the first field is the key; no .PX is written) instead of 2
     std::uint16_t codePage = 1252; // written for 4.x and later only
     std::string sortOrderName = "ANSIINTL"; // 4.x and later only
+    std::uint8_t sortOrder = 0; // header 0x29, all versions: 3.x tables tell their code page by it
     std::string tableName = "table";
     int recordsPerBlock = 0; // 0: as many as fit
     bool reverseChain = false; // the chain runs from the physically last block back to the first
