@@ -38,6 +38,39 @@ inline std::string countText(std::uint64_t count, std::string_view word)
     return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
 
+// A name of a file or field as a message shows it: its control characters written as \n, \r, \t or \xNN,
+// so that a name cannot break or rewrite the line it is shown in. Everything else as it is.
+inline std::string shownName(std::string_view name)
+{
+    std::string shown;
+    shown.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+            continue;
+        }
+        switch (c) {
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\r':
+            shown += "\\r";
+            break;
+        case '\t':
+            shown += "\\t";
+            break;
+        default: {
+            constexpr char kDigits[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += kDigits[byte >> 4];
+            shown += kDigits[byte & 0xF];
+        }
+        }
+    }
+    return shown;
+}
+
 // "a", "a and b", "a, b and c".
 inline std::string listText(const std::vector<std::string>& items)
 {

@@ -99,6 +99,11 @@ std::uint64_t slotValueStart(const std::uint8_t* head, const BlobReference& refe
 
 } // namespace
 
+EDatabaseError changedWhileRead(const std::string& dbName, const std::string& what)
+{
+    return EDatabaseError(DataPlace { dbName, 0, {} }, what + "; copy the tables again with the V4 program closed");
+}
+
 std::string blobFileName(const std::string& dbName)
 {
     const auto dot = dbName.find_last_of('.');
@@ -120,6 +125,12 @@ BlobFileLocation locateBlobFile(const std::string& dbPath, const std::string& db
     if (!found.empty()) {
         location.name = found[0];
         location.path = platform::joinPath(folder, found[0]);
+        location.state = platform::fileState(location.path);
+    } else {
+        if (const auto other = platform::somethingElseNamed(folder, location.name)) {
+            location.name = *other;
+            location.notARegularFile = true;
+        }
     }
     return location;
 }
@@ -145,11 +156,19 @@ const ByteSource& BlobFile::source(const Where& where) const
             const int code = file.open(m_location.path);
             if (code != 0)
                 throw EDatabaseError(where(), m_location.name + " cannot be opened: " + EInOutError::explained(code));
+            // Another file than the one found beside the table as it was opened (the tables copied again
+            // since) does not belong with what was read of the table.
+            if (m_location.state && *m_location.state != file.openedState()) {
+                m_replaced = true;
+                throw changedWhileRead(where().file, m_location.name + " changed while it was read");
+            }
             m_source = fileSource(std::move(file));
         }
     }
     if (!m_source)
-        throw EDatabaseError(where(), "the value is stored in " + m_location.name + ", which is missing");
+        throw EDatabaseError(where(),
+            "the value is stored in " + m_location.name + ", which is "
+                + (m_location.notARegularFile ? "not a regular file" : "missing"));
     return *m_source;
 }
 
@@ -218,6 +237,11 @@ void BlobFile::readPieces(
     }
     if (mb.unreadInPlace(0))
         throw unread();
+}
+
+bool BlobFile::changedSinceFound() const
+{
+    return m_replaced || (m_source && m_source->changedSinceOpened());
 }
 
 void BlobFile::checkRead(const std::string& dbName) const

@@ -6,6 +6,7 @@
 #include "base/Exceptions.h"
 #include "paradox/ByteSource.h"
 #include "paradox/FieldDecode.h"
+#include "platform/Platform.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +20,16 @@ namespace kv::paradox {
 struct BlobFileLocation {
     std::string name; // for messages; the name found, or the name looked for
     std::string path; // empty when no file was found
+    // Something not a regular file (a folder, a device, a pipe) has the name, and no file does.
+    bool notARegularFile = false;
+    // The file's state when it was found, which it still has when it is opened unless it was changed.
+    std::optional<platform::FileState> state;
 };
+
+// The failure of a table whose files changed while it was read: "appres.db: <what>; copy the tables
+// again with the V4 program closed". What was read may not belong together, and reading again cannot
+// mend it, so salvage does not read past it.
+EDatabaseError changedWhileRead(const std::string& dbName, const std::string& what);
 
 // Looks for the file beside `dbPath` named as the table with the extension .mb, in any letter case. Throws
 // EDatabaseError when two files have that name in different cases.
@@ -51,6 +61,8 @@ public:
     // opened could not be read after all, as the file is now shorter than they reach (another program
     // cut it short while it was read).
     void checkRead(const std::string& dbName) const;
+    // Whether the file was changed or replaced since it was found (once it was opened; never before).
+    bool changedSinceFound() const;
 
 private:
     const ByteSource& source(const Where& where) const;
@@ -58,6 +70,8 @@ private:
     BlobFileLocation m_location;
     mutable std::unique_ptr<ByteSource> m_source;
     mutable bool m_opened = false;
+    // The file opened was not the one found (and was not read).
+    mutable bool m_replaced = false;
     // The first unit of the block last read from, at m_cachedOffset (0: none).
     mutable std::vector<std::uint8_t> m_cached;
     mutable std::uint64_t m_cachedOffset = 0;

@@ -111,6 +111,7 @@ public:
         return m_read.data();
     }
     bool mapped() const override { return m_mappable; }
+    bool changedSinceOpened() const override { return m_file.changedSinceOpened(); }
     bool unreadInPlace(std::uint64_t end) const override
     {
         if (!m_givenInPlace)

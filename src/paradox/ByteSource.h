@@ -33,6 +33,10 @@ public:
     // before `end` (what lay beyond reads as zeros). Nothing read in place since can then be trusted.
     // Asking of the pages alone costs nothing; asking of the end, a call of the system.
     virtual bool unreadInPlace(std::uint64_t end) const;
+    // Whether the file was changed or replaced since it was opened (its size, the time of its last write, or
+    // the file its path names differ), so that what was read of it may not belong together. Never for bytes
+    // in memory. A call of the system.
+    virtual bool changedSinceOpened() const { return false; }
 
     // The `count` bytes at `offset`: in place when the source can give them so, else copied into
     // `buffer`; null when they cannot be read.

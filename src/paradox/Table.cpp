@@ -16,6 +16,8 @@
 
 namespace kv::paradox {
 
+using bytes::num;
+
 namespace {
 
 constexpr std::size_t kGraphicPrefixSize = 8;
@@ -92,11 +94,28 @@ protected:
         if (m_previousBlock != 0)
             m_chain.checkRead(m_previousBlock, m_readEnd);
         m_blobFile.checkRead(m_name);
+        // A file cut short and given back its length reads as whole, with zeros where it was cut: the walk
+        // then ends early (or late) on a chain it reads as sound. The chain walked must be the one checked
+        // at open, in files that did not change since.
+        checkUnchanged(number);
         m_atEnd = true;
         return false;
     }
 
 private:
+    // Throws the failure of a table changed while it was read when the walk read another number of
+    // records than the chain held at open (`walked`), or the .db or the .mb (once opened) changed since.
+    void checkUnchanged(std::uint64_t walked) const
+    {
+        if (walked != m_chainRecords)
+            throw changedWhileRead(m_name,
+                num(walked) + " of " + num(m_chainRecords) + " records were read: the file changed while it was read");
+        if (m_db->changedSinceOpened())
+            throw changedWhileRead(m_name, "the file changed while it was read");
+        if (m_blobFile.changedSinceFound())
+            throw changedWhileRead(m_name, m_blobFile.name() + " changed while it was read");
+    }
+
     const FieldInfo& field(std::size_t index) const
     {
         KV_ASSERT(index < m_header.fields.size(),

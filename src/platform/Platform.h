@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,40 @@ PathKind pathKind(const std::string& path);
 // of the same name); false when either does not exist.
 bool sameFile(const std::string& first, const std::string& second);
 
+// What tells whether a file is still the one that was opened, as it was then: which file it is (its volume
+// and its number on it), its size and the time it was last written (in the system's own units).
+struct FileState {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::uint64_t size = 0;
+    std::int64_t written = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+// The state of the file `path` names now (a link followed); nullopt when there is none or it cannot be
+// learnt.
+std::optional<FileState> fileState(const std::string& path);
+
+// Where a file written at `path` lands: a symbolic link's target (followed to its end, also when the
+// target does not exist yet), on Windows the full path as the system reads it (trailing dots and blanks
+// dropped, "." and ".." resolved). The path as it is when it is no link. Nullopt when its links lead round
+// in a circle or too deep.
+std::optional<std::string> landingPath(const std::string& path);
+
+// Whether the last part of `path` names one of the system's devices rather than a file (Windows: NUL,
+// CON, PRN, AUX, COM1..COM9, LPT1..LPT9, CONIN$, CONOUT$, with any extension and trailing dots or
+// blanks, in any case); never on POSIX, where a device has a path of its own.
+bool isReservedDeviceName(const std::string& path);
+
+// How long `path` is as the system measures it against longestPath(): the absolute path it stands for.
+std::size_t absolutePathLength(const std::string& path);
+// The longest path the system's file calls take, in the units absolutePathLength counts.
+std::size_t longestPath();
+
+// Whether the file at `path` is marked read-only: the read-only attribute on Windows; on POSIX no write
+// permission for anyone. False when it does not exist.
+bool markedReadOnly(const std::string& path);
+
 // Creates one folder (its parent must exist). Returns true when it was created.
 bool createDirectory(const std::string& path);
 
@@ -75,6 +110,12 @@ std::vector<DirectoryEntry> findIgnoringCase(const std::string& folder, const st
 // without regard to case, sorted by name (a folder listing's order is the file system's). More than one
 // are case twins: callers refuse to choose between them, with caseTwinsMessage.
 std::vector<std::string> findFiles(const std::string& folder, const std::string& name);
+// The name of something other than a regular file (a folder, a device, a pipe, a link to one of them) that
+// has `name` in `folder`, in some letter case: where a file is looked for, it is then "not a regular file"
+// rather than missing. Nullopt when there is none.
+std::optional<std::string> somethingElseNamed(const std::string& folder, const std::string& name);
+// "<path> is not a regular file", for what somethingElseNamed found.
+std::string notARegularFile(const std::string& path);
 // "<folder>: appres.db and APPRES.DB differ only in letter case; keep one of them in the folder".
 std::string caseTwinsMessage(const std::string& folder, const std::vector<std::string>& names);
 
@@ -95,6 +136,11 @@ public:
     int open(const std::string& path);
     bool isOpen() const;
     std::uint64_t size() const { return m_size; }
+    // The file's state when it was opened.
+    const FileState& openedState() const { return m_opened; }
+    // Whether the file was changed since it was opened (another size or time of last write), or its path
+    // names another file now (it was replaced, moved or removed), or that cannot be learnt.
+    bool changedSinceOpened() const;
     // The size the file has now, which another program may have changed since it was opened; -1 when it
     // cannot be learnt.
     std::int64_t currentSize() const;
@@ -106,8 +152,13 @@ public:
 private:
     friend class FileView;
 
+    // The state of the open file now; nullopt when it cannot be learnt.
+    std::optional<FileState> state() const;
+
     std::intptr_t m_handle = -1;
     std::uint64_t m_size = 0;
+    std::string m_path;
+    FileState m_opened;
 };
 
 // A part of a file opened for reading, mapped into memory so that its bytes are read in place rather than
@@ -156,7 +207,9 @@ class OutputFile {
 public:
     enum class Mode {
         CreateOrTruncate, // a new empty file, or an existing one emptied
-        CreateNew, // fails when the file exists, so a temporary name is never shared
+        // Fails when the file exists, so a temporary name is never shared; while the file is open, no other
+        // process can take its lock (takeStaleFile) or, on Windows, delete it.
+        CreateNew,
     };
 
     OutputFile() = default;
@@ -194,10 +247,16 @@ int copyPermissions(const std::string& from, const std::string& to);
 // Removes a file; returns 0 or an input/output code.
 int removeFile(const std::string& path);
 
+// Removes the regular file `path` when no process has it open as an OutputFile created new (the file a
+// live export writes): on POSIX, when its lock can be taken; on Windows, when the system lets it be
+// deleted. Returns whether it was removed.
+bool removeUnlessLive(const std::string& path);
+
 // While one lives, the file at `path` is removed when the process is ended from outside: by SIGINT,
 // SIGTERM, SIGHUP or SIGPIPE on POSIX (a signal the process ignored stays ignored), by Ctrl-C, Ctrl-Break,
-// the console's close, log-off or shut-down on Windows. The process then ends as it would have. One at a
-// time; not copyable.
+// the console's close, log-off or shut-down on Windows. The process then ends as it would have. On
+// Windows, where no one else may delete the file while its OutputFile (created new) is open, it is deleted
+// through that file's own handle. One at a time; not copyable.
 class RemoveOnInterrupt {
 public:
     explicit RemoveOnInterrupt(const std::string& path);
@@ -209,6 +268,10 @@ public:
 // Whether a process of this identifier is running (false when it is known to be gone; true when it
 // cannot be told).
 bool processRunning(std::uint64_t id);
+
+// From here on a write to a pipe or socket that its reader closed fails (POSIX: SIGPIPE is ignored, so a
+// progress line into "| head -1" does not end the process); nothing to do on Windows.
+void ignoreClosedPipes();
 
 // The names of the entries of a folder ("" is the current one); empty when it cannot be read.
 std::vector<std::string> folderEntries(const std::string& folder);

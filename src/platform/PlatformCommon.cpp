@@ -6,6 +6,7 @@
 #include "base/Text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kv::platform {
 
@@ -57,9 +58,23 @@ std::vector<std::string> findFiles(const std::string& folder, const std::string&
     return files;
 }
 
+std::optional<std::string> somethingElseNamed(const std::string& folder, const std::string& name)
+{
+    for (const DirectoryEntry& entry : findIgnoringCase(folder, name)) {
+        if (entry.kind == PathKind::Directory || entry.kind == PathKind::Other)
+            return entry.name;
+    }
+    return std::nullopt;
+}
+
+std::string notARegularFile(const std::string& path)
+{
+    return shownName(path) + " is not a regular file";
+}
+
 std::string caseTwinsMessage(const std::string& folder, const std::vector<std::string>& names)
 {
-    return (folder.empty() ? std::string(".") : folder) + ": " + listText(names)
+    return (folder.empty() ? std::string(".") : shownName(folder)) + ": " + listText(names)
         + " differ only in letter case; keep one of them in the folder";
 }
 
@@ -73,6 +88,8 @@ InputFile::~InputFile()
 InputFile::InputFile(InputFile&& other) noexcept
     : m_handle(other.m_handle)
     , m_size(other.m_size)
+    , m_path(std::move(other.m_path))
+    , m_opened(other.m_opened)
 {
     other.m_handle = -1;
     other.m_size = 0;
@@ -84,10 +101,21 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept
         close();
         m_handle = other.m_handle;
         m_size = other.m_size;
+        m_path = std::move(other.m_path);
+        m_opened = other.m_opened;
         other.m_handle = -1;
         other.m_size = 0;
     }
     return *this;
+}
+
+bool InputFile::changedSinceOpened() const
+{
+    // The open file itself (written to, cut short or made longer), and what its path names now (a file
+    // copied in its place is another file, which the open one no longer is).
+    const std::optional<FileState> now = state();
+    const std::optional<FileState> named = fileState(m_path);
+    return !now || !named || *now != m_opened || *named != m_opened;
 }
 
 } // namespace kv::platform

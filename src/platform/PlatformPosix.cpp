@@ -14,9 +14,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kv::platform {
 
@@ -85,6 +87,75 @@ bool sameFile(const std::string& first, const std::string& second)
         && one.st_ino == other.st_ino;
 }
 
+namespace {
+
+FileState stateOf(const struct stat& info)
+{
+    FileState state;
+    state.volume = static_cast<std::uint64_t>(info.st_dev);
+    state.index = static_cast<std::uint64_t>(info.st_ino);
+    state.size = static_cast<std::uint64_t>(info.st_size);
+    state.written = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return state;
+}
+
+// The links a path may pass through before it is taken for a circle, as the kernel counts them (ELOOP).
+constexpr int kMostLinks = 40;
+
+} // namespace
+
+std::optional<FileState> fileState(const std::string& path)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return stateOf(info);
+}
+
+std::optional<std::string> landingPath(const std::string& path)
+{
+    // Followed one link at a time rather than with realpath, which gives nothing for a link whose target
+    // does not exist yet (the script written anew where a link points).
+    std::string at = path;
+    for (int links = 0; links <= kMostLinks; ++links) {
+        struct stat info { };
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return at;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
+        if (length <= 0)
+            return at;
+        target.resize(static_cast<std::size_t>(length));
+        if (target.front() != '/')
+            target.insert(0, folderOf(at)); // relative to the link's folder
+        at = std::move(target);
+    }
+    return std::nullopt;
+}
+
+bool isReservedDeviceName(const std::string& /*path*/)
+{
+    return false;
+}
+
+std::size_t absolutePathLength(const std::string& path)
+{
+    // The kernel measures the path it is given: an absolute one as it stands, a relative one from the
+    // current folder (which it walks by itself, so only the relative part counts against the limit).
+    return path.size();
+}
+
+std::size_t longestPath()
+{
+    return PATH_MAX - 1; // PATH_MAX counts the terminating NUL
+}
+
+bool markedReadOnly(const std::string& path)
+{
+    struct stat info { };
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+}
+
 bool createDirectory(const std::string& path)
 {
     return ::mkdir(path.c_str(), 0777) == 0;
@@ -132,7 +203,17 @@ int InputFile::open(const std::string& path)
     }
     m_handle = fd;
     m_size = static_cast<std::uint64_t>(info.st_size);
+    m_path = path;
+    m_opened = stateOf(info);
     return 0;
+}
+
+std::optional<FileState> InputFile::state() const
+{
+    struct stat info { };
+    if (m_handle < 0 || ::fstat(static_cast<int>(m_handle), &info) != 0)
+        return std::nullopt;
+    return stateOf(info);
 }
 
 bool InputFile::isOpen() const
@@ -175,6 +256,8 @@ void InputFile::close()
         ::close(static_cast<int>(m_handle));
     m_handle = -1;
     m_size = 0;
+    m_path.clear();
+    m_opened = {};
 }
 
 // OutputFile
@@ -195,6 +278,28 @@ int OutputFile::create(const std::string& path, Mode mode)
         const int error = errno;
         // Creating a file fails with ENOENT only when its folder is missing: Windows says "path not found".
         return error == ENOENT ? 3 : inOutCodeFromSystemError(error);
+    }
+    // A new file is a live export's temporary: its lock, held until the file is closed or the process
+    // ends, tells every other export (in another container too, where its process id means nothing) that
+    // it is not stale. Another export may have taken the file for stale and removed it in the moment before
+    // the lock was taken: then the path names no longer this file, and a new one is made.
+    if (mode == Mode::CreateNew) {
+        // The one who holds it so early can only be that export, about to remove it: a short wait.
+        bool locked = false;
+        for (int tries = 0; tries < 100 && !locked; ++tries) {
+            locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (!locked)
+                ::usleep(10'000);
+        }
+        struct stat opened { };
+        struct stat named { };
+        if (!locked || ::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0 || opened.st_dev != named.st_dev
+            || opened.st_ino != named.st_ino) {
+            ::close(fd);
+            if (!locked)
+                return 32;
+            return create(path, mode);
+        }
     }
     m_handle = fd;
     return 0;
@@ -304,6 +409,27 @@ bool processRunning(std::uint64_t id)
     if (id == 0 || id > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
         return false;
     return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
+bool removeUnlessLive(const std::string& path)
+{
+    // Opened for writing where it can be: an exclusive lock over NFS needs it.
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info { };
+    bool removed = false;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+void ignoreClosedPipes()
+{
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 std::vector<std::string> folderEntries(const std::string& folder)

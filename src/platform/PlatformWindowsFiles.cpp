@@ -30,7 +30,17 @@ int InputFile::open(const std::string& path)
     }
     m_handle = fromHandle(file);
     m_size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    m_path = path;
+    m_opened = stateOf(info);
     return 0;
+}
+
+std::optional<FileState> InputFile::state() const
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (m_handle == kNoHandle || ::GetFileInformationByHandle(asHandle(m_handle), &info) == 0)
+        return std::nullopt;
+    return stateOf(info);
 }
 
 bool InputFile::isOpen() const
@@ -78,6 +88,8 @@ void InputFile::close()
         ::CloseHandle(asHandle(m_handle));
     m_handle = kNoHandle;
     m_size = 0;
+    m_path.clear();
+    m_opened = {};
 }
 
 // FileView: nothing is mapped on Windows. While a view of a file exists, the system refuses to cut the file
@@ -108,7 +120,7 @@ void FileView::unmap()
 OutputFile::~OutputFile()
 {
     if (m_handle != kNoHandle)
-        ::CloseHandle(asHandle(m_handle));
+        closeFile(asHandle(m_handle));
 }
 
 int OutputFile::create(const std::string& path, Mode mode)
@@ -117,14 +129,17 @@ int OutputFile::create(const std::string& path, Mode mode)
     std::wstring wide;
     if (path.empty() || !toWide(path, wide))
         return kInvalidNameCode;
-    // Others may read the file while it is written, never write it. Delete sharing lets an interrupted run
-    // remove its unfinished script while the file is still open (RemoveOnInterrupt).
-    const DWORD disposition = (mode == Mode::CreateNew) ? CREATE_NEW : CREATE_ALWAYS;
-    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Others may read the file while it is written, never write or delete it: so no other export takes a
+    // live temporary for a stale one. An interrupted run deletes its own through this handle, which may
+    // delete (RemoveOnInterrupt); a reader of it must therefore let it be deleted (FILE_SHARE_DELETE).
+    const bool isNew = mode == Mode::CreateNew;
+    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE | (isNew ? DELETE : 0), FILE_SHARE_READ, nullptr,
+        isNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return lastInOutCode();
     m_handle = fromHandle(file);
+    if (isNew)
+        registerLiveFile(file, wide);
     return 0;
 }
 
@@ -159,7 +174,7 @@ int OutputFile::close()
         if (error != ERROR_INVALID_HANDLE && error != ERROR_INVALID_FUNCTION)
             result = inOutCodeFromSystemError(static_cast<int>(error));
     }
-    if (::CloseHandle(file) == 0 && result == 0)
+    if (!closeFile(file) && result == 0)
         result = lastInOutCode();
     return result;
 }

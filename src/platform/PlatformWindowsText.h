@@ -67,4 +67,22 @@ inline std::intptr_t fromHandle(HANDLE handle)
 // The header's "no file" value, -1, is INVALID_HANDLE_VALUE.
 inline constexpr std::intptr_t kNoHandle = -1;
 
+// The file created new at `path` (a live export's temporary) is open as `file`: an interrupt deletes it
+// through that handle (RemoveOnInterrupt), since no one may delete it by its path while it is open.
+void registerLiveFile(HANDLE file, const std::wstring& path);
+// Closes an output file, which is then no longer the live one; false when the system could not.
+bool closeFile(HANDLE file);
+
+// What the system says of an open file, as the state the core compares.
+inline FileState stateOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    FileState state;
+    state.volume = info.dwVolumeSerialNumber;
+    state.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    state.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    state.written = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
+    return state;
+}
+
 } // namespace kv::platform

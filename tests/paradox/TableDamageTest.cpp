@@ -2,6 +2,7 @@
 // file and the place. Each test says which case it builds.
 
 #include "base/Exceptions.h"
+#include "paradox/FieldDecode.h"
 #include "paradox/Table.h"
 #include "platform/Platform.h"
 #include "support/ExpectThrow.h"
@@ -10,7 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -181,6 +190,221 @@ TEST(TableReader, AFileCutShortWhileItIsReadFails)
         // file that is no longer mapped.
         if (moving)
             EXPECT_INTERNAL_ERROR(table->recordBytes(), "recordBytes() called without a current record");
+    }
+}
+
+// Every view of a file the platform can watch taken, so that tables opened meanwhile are read by copying,
+// as on Windows, where nothing is mapped.
+class AllViewsTaken {
+public:
+    explicit AllViewsTaken(const std::string& folder)
+    {
+        const std::string path = kv::platform::joinPath(folder, "views.bin");
+        std::ofstream(path, std::ios::binary) << std::string(4096, 'v');
+        EXPECT_EQ(m_file.open(path), 0);
+        for (auto& view : m_views)
+            view.map(m_file, 0, 4096);
+    }
+
+private:
+    kv::platform::InputFile m_file;
+    std::array<kv::platform::FileView, 64> m_views;
+};
+
+// Another program cuts a table's file short and gives it back its length (what was cut reads as zeros)
+// while the table is read, through the mapped reader and the copying one: the table fails, with or without
+// salvage, however much of the chain still reads as sound; none reads to its end as if whole.
+TEST(TableReader, AFileCutAndGivenBackItsLengthWhileItIsReadFails)
+{
+    struct Case {
+        const char* what;
+        bool cutMb;
+        std::uint64_t afterRecord; // the file is cut and given back its length once this record was read
+        std::uint64_t keepBlocks; // blocks of the .db kept (for the .mb, 4 KB units)
+        std::string mapped; // the failure read through the mapped reader
+        std::string copied; // ... and the copying one, which holds 64 KB at a time
+    };
+    const std::string again = ": the file changed while it was read; copy the tables again with the V4 program closed";
+    // Layout: header 0x800, blocks of 4 KB, 30 records of 120 bytes a block, 900 records in 30 blocks; the
+    // copying reader holds blocks 1 to 16 in one read. A block read as zeros holds one record and ends
+    // the chain.
+    const Case cases[] = {
+        { "the .db past the first block, after the first record", false, 1, 1,
+            "appres.db: 31 of 900 records were read" + again, "appres.db: 481 of 900 records were read" + again },
+        { "the .db inside the last block, after record 880", false, 880, 29, "appres.db" + again, "appres.db" + again },
+        { "the .db past the first block, after the last record", false, 900, 1, "appres.db" + again,
+            "appres.db" + again },
+        { "the .mb past its first unit, after the last record", true, 900, 1,
+            "appres.db: appres.mb changed while it was read; copy the tables again with the V4 program closed",
+            "appres.db: appres.mb changed while it was read; copy the tables again with the V4 program closed" },
+    };
+    TableSpec spec;
+    spec.fields = { { "N", 'I' }, { "Room", 'A', 96 }, { "Memo", 'M', 20 } };
+    spec.blockSizeKb = 4;
+    spec.recordsPerBlock = 30;
+    std::vector<std::vector<Value>> records;
+    for (int i = 1; i <= 900; ++i)
+        records.push_back({ Value::integer(i), Value::text("Room " + std::to_string(i)),
+            Value::blob("a memo of record " + std::to_string(i) + std::string(80, '.')) });
+    const WrittenTable written = writeTable(spec, records);
+    ASSERT_EQ(written.chain.size(), 30u);
+    ASSERT_EQ(written.recordSize, 120u);
+
+    const TempFolder folder;
+    const std::string path = kv::platform::joinPath(folder.path(), "appres.db");
+    for (const bool copying : { false, true }) {
+        std::optional<AllViewsTaken> taken;
+        if (copying)
+            taken.emplace(folder.path());
+        for (const Case& c : cases) {
+            for (const bool salvage : { false, true }) {
+                SCOPED_TRACE(std::string(c.what) + (copying ? ", copying" : ", mapped") + (salvage ? ", salvage" : ""));
+                saveTable(written, path);
+                const std::string cut = kv::platform::joinPath(folder.path(), c.cutMb ? "appres.mb" : "appres.db");
+                const auto size = std::filesystem::file_size(cut);
+                const std::uint64_t keep
+                    = c.cutMb ? c.keepBlocks * 4096 : written.blockOffset(written.chain[c.keepBlocks]);
+                std::string message;
+                std::uint64_t read = 0;
+                try {
+                    const auto table = Table::openFile(path, salvage);
+                    while (table->next()) {
+                        table->blobValue(2);
+                        ++read;
+                        if (table->recordNumber() == c.afterRecord) {
+                            // Another program's, in the moment between two records.
+                            std::thread([&] {
+                                std::filesystem::resize_file(cut, keep);
+                                std::filesystem::resize_file(cut, size);
+                            }).join();
+                        }
+                    }
+                } catch (const kv::EDatabaseError& error) {
+                    message = error.what();
+                }
+#ifdef _WIN32
+                EXPECT_EQ(message, c.copied); // nothing is mapped on Windows
+#else
+                EXPECT_EQ(message, copying ? c.copied : c.mapped);
+#endif
+                EXPECT_GE(read, c.afterRecord);
+            }
+        }
+    }
+}
+
+// The tables copied again while one is read: its .mb, opened only when the first value needs it, is then
+// another file than the one beside the table when it was opened, and does not belong with it.
+TEST(TableReader, AnMbCopiedAgainBeforeItsFirstValueIsReadFails)
+{
+    TableSpec spec;
+    spec.fields = { { "Memo", 'M', 11 } };
+    const WrittenTable written = writeTable(spec, { { Value::blob(std::string(300, 'm')) } });
+    const TempFolder folder;
+    const std::string path = kv::platform::joinPath(folder.path(), "appres.db");
+    const std::string mb = kv::platform::joinPath(folder.path(), "appres.mb");
+    for (const bool salvage : { false, true }) {
+        SCOPED_TRACE(salvage ? "salvage" : "no salvage");
+        saveTable(written, path);
+        const auto table = Table::openFile(path, salvage);
+        // A copy put in its place, as a copying program does: a new file under the old name.
+        std::filesystem::copy_file(mb, mb + ".copy");
+        std::filesystem::rename(mb + ".copy", mb);
+        std::string message;
+        try {
+            ASSERT_TRUE(table->next());
+            table->blobValue(0);
+            table->next();
+        } catch (const kv::EDatabaseError& error) {
+            message = error.what();
+        }
+        // With salvage the value is left out at first, and the table fails at its end all the same.
+        EXPECT_EQ(message,
+            "appres.db: appres.mb changed while it was read; copy the tables again with the V4 program closed");
+    }
+}
+
+// Exports raced by a program that cuts the table short and gives it back its length at any moment: every
+// read either gives every record as written or fails; none ends early, or with zeros for records, as if
+// the table were whole.
+TEST(TableReader, ATableCutAndExtendedAtAnyMomentIsReadWholeOrFails)
+{
+    TableSpec spec;
+    spec.fields = { { "N", 'I' }, { "Room", 'A', 96 } };
+    spec.blockSizeKb = 4;
+    std::vector<std::vector<Value>> records;
+    for (int i = 1; i <= 4000; ++i)
+        records.push_back({ Value::integer(i), Value::text("Room " + std::to_string(i)) });
+    const WrittenTable written = writeTable(spec, records);
+    const TempFolder folder;
+    const std::string path = kv::platform::joinPath(folder.path(), "appres.db");
+    int failed = 0;
+    for (const bool copying : { false, true }) {
+        std::optional<AllViewsTaken> taken;
+        if (copying)
+            taken.emplace(folder.path());
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            saveTable(written, path);
+            const auto size = std::filesystem::file_size(path);
+            std::uint64_t read = 0;
+            bool whole = true;
+            std::atomic<bool> reading { true };
+            std::thread cutter;
+            try {
+                const auto table = Table::openFile(path, attempt % 2 == 1);
+                // From the moment the table is open: a cut before it is a table damaged before the export.
+                cutter = std::thread([&] {
+                    std::mt19937 random(static_cast<unsigned>(attempt));
+                    std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+                    std::error_code ignored;
+                    std::filesystem::resize_file(path, written.blockOffset(written.chain[1]), ignored);
+                    std::filesystem::resize_file(path, size, ignored);
+                    reading.wait(true);
+                });
+                while (table->next()) {
+                    ++read;
+                    whole = whole && kv::paradox::decodeLong(table->fieldBytes(0)) == static_cast<std::int32_t>(read);
+                }
+                EXPECT_EQ(read, 4000u);
+                EXPECT_TRUE(whole);
+            } catch (const kv::EDatabaseError&) {
+                ++failed;
+            }
+            reading = false;
+            reading.notify_all();
+            if (cutter.joinable())
+                cutter.join();
+        }
+    }
+    // Most cuts land while the table is read (the rest before it is opened, or after it was read whole).
+    EXPECT_GT(failed, 0);
+}
+
+// A folder, a pipe or a link to a device in the place of the .mb is not a regular file, not a missing one.
+TEST(TableReader, SomethingNotAFileInThePlaceOfTheMbIsNotARegularFile)
+{
+    TableSpec spec;
+    spec.fields = { { "Memo", 'M', 11 } };
+    const WrittenTable written = writeTable(spec, { { Value::blob(std::string(300, 'm')) } });
+    const TempFolder folder;
+    const std::string path = kv::platform::joinPath(folder.path(), "appres.db");
+    const std::string mb = kv::platform::joinPath(folder.path(), "APPRES.MB");
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        { "a folder", [&] { std::filesystem::create_directory(mb); } },
+#ifndef _WIN32
+        { "a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", mb); } },
+#endif
+    };
+    for (const auto& [what, put] : cases) {
+        SCOPED_TRACE(what);
+        saveTable(written, path);
+        std::filesystem::remove(kv::platform::joinPath(folder.path(), "appres.mb"));
+        std::filesystem::remove_all(mb);
+        put();
+        const auto table = Table::openFile(path);
+        ASSERT_TRUE(table->next());
+        EXPECT_THROW_MSG(table->blobValue(0), kv::EDatabaseError,
+            "appres.db: record 1, field Memo: the value is stored in APPRES.MB, which is not a regular file");
     }
 }
 
