@@ -239,6 +239,39 @@ else
     fail "the script held open: $holder was not built" /dev/null
 fi
 
+# 5b. The live temporary of another export (open without delete sharing, as every export holds its own;
+# its process id means nothing here): the export leaves it alone, and once it is let go it is stale and
+# the next export removes it.
+case_dir=$work/live-temporary
+mkdir -p "$case_dir/out"
+live=$case_dir/out/KelvatropeV4Data.sql.999999.tmp
+printf 'half a script of a live export\r\n' >"$live"
+if [ -f "$holder" ]; then
+    rm -f "$case_dir/held" "$case_dir/release"
+    wine "$holder" "$(winpath "$live")" "$(winpath "$case_dir/held")" "$(winpath "$case_dir/release")" \
+        >"$case_dir/holder.log" 2>&1 </dev/null &
+    holder_pid=$!
+    for _ in $(seq 300); do [ -f "$case_dir/held" ] && break; sleep 0.2; done # up to a minute
+    run "$case_dir/log" export --source "$(winpath "$good/V4SourceFiles")" \
+        --output "$(winpath "$case_dir/out/KelvatropeV4Data.sql")"
+    first_rc=$rc
+    live_kept=no
+    [ -f "$live" ] && live_kept=yes
+    touch "$case_dir/release"
+    wait "$holder_pid" || true
+    run "$case_dir/log2" export --source "$(winpath "$good/V4SourceFiles")" \
+        --output "$(winpath "$case_dir/out/KelvatropeV4Data.sql")"
+    if [ ! -f "$case_dir/held" ]; then
+        fail "a live temporary: the holding program did not start" "$case_dir/holder.log"
+    elif [ "$first_rc" -eq 0 ] && [ "$live_kept" = yes ] && [ "$rc" -eq 0 ] && [ ! -e "$live" ]; then
+        pass
+    else
+        fail "a live temporary: kept while held ($live_kept, exit $first_rc), removed after (exit $rc)" "$case_dir/log"
+    fi
+else
+    fail "a live temporary: $holder was not built" /dev/null
+fi
+
 # 6. A table that its program holds open without sharing: the export fails naming the table, with the
 # sharing violation's code, and writes no script.
 case_dir=$work/table-held-open

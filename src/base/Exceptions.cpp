@@ -1,5 +1,7 @@
 #include "base/Exceptions.h"
 
+#include "base/Text.h"
+
 #include <array>
 #include <string_view>
 #include <utility>
@@ -53,12 +55,13 @@ std::string_view codeInWords(int code)
 
 std::string placeText(const DataPlace& place)
 {
-    std::string text = place.file;
+    // Names of files and fields are the user's: shown so that none can break the line of the message.
+    std::string text = shownName(place.file);
     auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
     if (place.record != 0)
         text += (text.empty() ? "record " : ": record ") + std::to_string(place.record);
     if (!place.field.empty())
-        add("field " + place.field);
+        add("field " + shownName(place.field));
     return text;
 }
 

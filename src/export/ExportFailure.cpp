@@ -1,5 +1,7 @@
 #include "export/ExportFailure.h"
 
+#include "base/Text.h"
+
 #include <utility>
 
 namespace kv {
@@ -14,7 +16,7 @@ std::string causeText(const FailureRecord& record)
 
 std::string replaceText(const FailureRecord& record)
 {
-    const std::string text = "cannot replace " + record.script + ": ";
+    const std::string text = "cannot replace " + shownName(record.script) + ": ";
     if (record.ioCode == 5)
         return text + record.cause + ". Is it open in another program? The earlier script is unchanged.";
     return text + causeText(record) + ". The earlier script is unchanged.";
@@ -30,7 +32,7 @@ ExportFailure::ExportFailure(FailureRecord record)
 
 std::string failureText(const FailureRecord& record)
 {
-    const std::string& script = record.script;
+    const std::string script = shownName(record.script);
     switch (record.step) {
     case ExportStep::ExportingTable: {
         std::string where = placeText(record.place);

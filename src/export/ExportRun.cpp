@@ -6,11 +6,11 @@
 
 #include "base/Exceptions.h"
 #include "base/Text.h"
+#include "export/Destination.h"
 #include "export/ScriptFile.h"
 #include "export/ScriptFrame.h"
 #include "platform/Platform.h"
 
-#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -89,7 +89,7 @@ FormCreateResult ExportSession::check(const std::string& sourceFolder, const std
     for (const auto name : RequiredSourceFiles) {
         const std::vector<std::string> files = platform::findFiles(m_sourceFolder, std::string(name));
         if (files.empty()) {
-            result.message = "Not all the data files are at " + m_sourceFolder;
+            result.message = "Not all the data files are at " + shownName(m_sourceFolder);
             result.missingFile = std::string(name);
             return result;
         }
@@ -119,10 +119,10 @@ void ExportSession::ConvertData(ExportWindow& window)
 {
     if (!m_writer)
         m_writer = makeScriptWriter();
-    ScriptWriter& script = *m_writer;
+    ScriptWriter& writer = *m_writer;
     m_salvageReport.clear();
     m_lastRun.clear();
-    const std::string temporaryPath = TemporaryScriptPath();
+    std::string temporaryPath = TemporaryScriptPath();
     ExportStep step = ExportStep::CreatingScript;
     std::string table;
     auto failure = [&](std::exception_ptr error) {
@@ -136,17 +136,20 @@ void ExportSession::ConvertData(ExportWindow& window)
     // this or the creation fails: the window, the connection and an earlier script are as they were, and
     // a later press tries again.
     step = ExportStep::CheckingScript;
-    // Ctrl-C, a closed terminal or console, a killed pipe: the unfinished script goes with the process.
-    // Armed before the file exists, so no moment is left in which it would stay behind.
-    std::optional<platform::RemoveOnInterrupt> removal(std::in_place, temporaryPath);
+    std::optional<platform::RemoveOnInterrupt> removal;
+    Destination script;
     try {
-        checkDestination(temporaryPath);
-        removeStaleTemporaries();
+        script = checkDestination(m_scriptPath, m_sourceFolder);
+        temporaryPath = script.temporaryPath;
+        // Ctrl-C, a closed terminal or console, a killed pipe: the unfinished script goes with the process.
+        // Armed before the file exists, so no moment is left in which it would stay behind.
+        removal.emplace(temporaryPath);
+        removeStaleTemporaries(script);
         step = ExportStep::CreatingScript;
-        script.create(temporaryPath);
+        writer.create(temporaryPath);
         // The new script may be read by no one the earlier one kept out.
-        if (const int code = platform::copyPermissions(m_scriptPath, temporaryPath); code != 0) {
-            script.abandon();
+        if (const int code = platform::copyPermissions(script.landing, temporaryPath); code != 0) {
+            writer.abandon();
             static_cast<void>(platform::removeFile(temporaryPath));
             throw EInOutError(code);
         }
@@ -161,7 +164,7 @@ void ExportSession::ConvertData(ExportWindow& window)
         step = ExportStep::ExportingTable;
         for (const auto& exported : ExportTables) {
             table = std::string(exported.name);
-            const TableFigures figures = script.writeTable(m_query, table, window);
+            const TableFigures figures = writer.writeTable(m_query, table, window);
             for (std::string& text : lossTexts(table, figures))
                 m_salvageReport.push_back(std::move(text));
             m_lastRun.push_back({ table, figures });
@@ -169,17 +172,17 @@ void ExportSession::ConvertData(ExportWindow& window)
         }
         step = ExportStep::ClosingScript;
         table.clear();
-        script.writeClosing();
-        script.close();
+        writer.writeClosing();
+        writer.close();
         // Only a script that is whole and closed takes the place of the earlier one; until this rename
         // the earlier script is untouched, so an interrupted run never leaves a partial script that ends
         // like a complete one.
         step = ExportStep::ReplacingScript;
-        if (const int code = platform::replaceFile(temporaryPath, m_scriptPath); code != 0)
+        if (const int code = platform::replaceFile(temporaryPath, script.landing); code != 0)
             throw EInOutError(code);
     } catch (...) {
         FailureRecord record = failure(std::current_exception());
-        script.abandon();
+        writer.abandon();
         if (platform::removeFile(temporaryPath) != 0
             && platform::pathKind(temporaryPath) != platform::PathKind::Missing)
             record.temporaryLeftBehind = true;
@@ -199,70 +202,6 @@ void ExportSession::ConvertData(ExportWindow& window)
     window.showMessage("Finished converting.");
 }
 
-void ExportSession::checkDestination(const std::string& temporaryPath) const
-{
-    const std::string folder = ExportFolder();
-    if (platform::pathKind(folder.empty() ? "." : folder) != platform::PathKind::Directory)
-        throw Exception("the folder " + folder + " does not exist");
-    switch (platform::pathKind(m_scriptPath)) {
-    case platform::PathKind::Directory:
-        throw Exception("it is a folder");
-    case platform::PathKind::Other:
-        throw Exception("it is not a regular file");
-    case platform::PathKind::Missing:
-    case platform::PathKind::File:
-        break;
-    }
-    checkNotASource();
-    // The temporary script's name is the script's and a suffix; it must fit in a name of the folder.
-    if (temporaryPath.size() - folder.size() > kLongestFileName)
-        throw Exception("the name is too long: the temporary script beside it, " + temporaryPath.substr(folder.size())
-            + ", would have more than " + std::to_string(kLongestFileName) + " characters");
-    if (const int code = platform::checkReplaceable(m_scriptPath); code != 0)
-        throw EInOutError(code);
-}
-
-void ExportSession::checkNotASource() const
-{
-    // "--output V4SourceFiles/appres.db" would put the script in the place of a table it reads (the
-    // user's data, lost at the rename), or beside it as a case twin that stops every later run.
-    const std::string folder = ExportFolder();
-    if (!platform::sameFile(folder.empty() ? "." : folder, m_sourceFolder))
-        return;
-    const std::string name = platform::fileNameOf(m_scriptPath);
-    for (const auto required : RequiredSourceFiles) {
-        const std::string table(required);
-        for (const std::string& read : { table, table.substr(0, table.size() - 3) + ".mb" }) {
-            if (equalsIgnoringAsciiCase(name, read))
-                throw Exception("it would take the place of " + read + " in the source folder, which the export reads");
-        }
-    }
-}
-
-void ExportSession::removeStaleTemporaries() const
-{
-    // Only our own name, <script>.<process id>.tmp, of a process that no longer runs: a run killed
-    // without a chance to clean up. Nothing else in the folder is touched. One with this process's id is
-    // stale too (its process had the id before us, and this run has not made its own yet); left, it
-    // would keep this run from creating its file.
-    const std::string folder = ExportFolder();
-    const std::string prefix = m_scriptPath.substr(folder.size()) + ".";
-    for (const std::string& name : platform::folderEntries(folder)) {
-        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0
-            || name.compare(name.size() - 4, 4, ".tmp") != 0)
-            continue;
-        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        if (digits.size() > 19
-            || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const std::uint64_t id = std::stoull(digits);
-        const std::string path = folder + name;
-        if ((id == platform::processId() || !platform::processRunning(id))
-            && platform::pathKind(path) == platform::PathKind::File)
-            static_cast<void>(platform::removeFile(path));
-    }
-}
-
 std::unique_ptr<ScriptWriter> makeScriptWriter()
 {
     return std::make_unique<CoreScriptWriter>();
@@ -270,7 +209,7 @@ std::unique_ptr<ScriptWriter> makeScriptWriter()
 
 std::string ExportSession::TemporaryScriptPath() const
 {
-    return m_scriptPath + "." + std::to_string(platform::processId()) + ".tmp";
+    return temporaryPathFor(platform::landingPath(m_scriptPath).value_or(m_scriptPath));
 }
 
 } // namespace kv

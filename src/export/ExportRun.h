@@ -15,8 +15,9 @@
 // What one run does on the window, in order (a front end may rely on it):
 //   ConvertBtnClick while Database1 is not connected: showMessage("database1 not connected"), nothing else;
 //   no file is created or changed.
-//   The script cannot be put in place (checked before any table: a missing folder, a folder or device at
-//   its path, a name too long for the temporary script, an earlier script held open) or cannot be created:
+//   The script cannot be put in place (checked before any table by checkDestination: a missing folder, a
+//   folder or device at its path, a table the export reads, a read-only or held earlier script...) or
+//   cannot be created:
 //   the failure, and no call on the window at all; Database1 stays connected for another try.
 //   Otherwise: setCursor(crHourGlass), setProgressBarVisible(true), setConvertButtonVisible(false),
 //   setProgressPosition(0), then per table tableStarted / recordsWritten... / tableFinished and
@@ -139,7 +140,7 @@ public:
     std::string ExportFolder() const { return GetExePath(m_scriptPath); }
     const std::string& ScriptPath() const { return m_scriptPath; }
     // The temporary file a run writes before it puts it in place of ScriptPath (same folder, so the
-    // replacement is one rename): ScriptPath + "." + process id + ".tmp".
+    // replacement is one rename): ScriptPath, or where its symbolic link leads, + "." + process id + ".tmp".
     std::string TemporaryScriptPath() const;
     TDatabase& Database1() { return m_database; }
     TQuery& Query1() { return m_query; }
@@ -158,14 +159,6 @@ public:
 
 private:
     FormCreateResult check(const std::string& sourceFolder, const std::string& scriptPath);
-    // Throws what stands in the way of putting a new script at ScriptPath: a missing folder, a folder or
-    // device at the path, a table or .mb the export reads, a name too long for the temporary script, a hold of another
-    // program.
-    void checkDestination(const std::string& temporaryPath) const;
-    // Throws when ScriptPath is one of the files the export reads (a table or its .mb).
-    void checkNotASource() const;
-    // Removes the temporary scripts that killed runs left beside ScriptPath.
-    void removeStaleTemporaries() const;
 
     TDatabase m_database;
     TQuery m_query;

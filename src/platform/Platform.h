@@ -265,10 +265,6 @@ public:
     RemoveOnInterrupt& operator=(const RemoveOnInterrupt&) = delete;
 };
 
-// Whether a process of this identifier is running (false when it is known to be gone; true when it
-// cannot be told).
-bool processRunning(std::uint64_t id);
-
 // From here on a write to a pipe or socket that its reader closed fails (POSIX: SIGPIPE is ignored, so a
 // progress line into "| head -1" does not end the process); nothing to do on Windows.
 void ignoreClosedPipes();

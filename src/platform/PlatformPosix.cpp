@@ -13,7 +13,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -402,13 +401,6 @@ RemoveOnInterrupt::~RemoveOnInterrupt()
     char* path = g_removeOnInterrupt;
     g_removeOnInterrupt = nullptr;
     std::free(path);
-}
-
-bool processRunning(std::uint64_t id)
-{
-    if (id == 0 || id > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
-        return false;
-    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
 }
 
 bool removeUnlessLive(const std::string& path)

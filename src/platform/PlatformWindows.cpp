@@ -348,19 +348,6 @@ RemoveOnInterrupt::~RemoveOnInterrupt()
     std::free(path);
 }
 
-bool processRunning(std::uint64_t id)
-{
-    if (id == 0 || id > std::numeric_limits<DWORD>::max())
-        return false;
-    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
-    if (process == nullptr)
-        return ::GetLastError() != ERROR_INVALID_PARAMETER; // no such process; anything else: cannot tell
-    DWORD code = 0;
-    const bool running = ::GetExitCodeProcess(process, &code) == 0 || code == STILL_ACTIVE;
-    ::CloseHandle(process);
-    return running;
-}
-
 bool removeUnlessLive(const std::string& path)
 {
     // A live export's temporary is open without delete sharing: the system refuses to delete it.

@@ -181,8 +181,10 @@ TEST_F(Cli, AnExportEndedBySignalLeavesNoTemporaryScriptAndTheEarlierOne)
 }
 
 // A run killed without a chance to clean up left its <script>.<process>.tmp; the next run removes it and
-// nothing else.
-TEST_F(Cli, TheNextRunRemovesTheTemporaryScriptOfAKilledRun)
+// nothing else. Whether a temporary is stale is told by its lock, not by the process id in its name: an
+// export in another container, or on another machine writing to a shared folder, has an id that means
+// nothing here, and one that runs here may have the id of a killed run.
+TEST_F(Cli, TheNextRunRemovesTheTemporaryScriptOfAKilledRunAndNoLiveOne)
 {
     const pid_t gone = ::fork();
     ASSERT_GE(gone, 0);
@@ -190,20 +192,54 @@ TEST_F(Cli, TheNextRunRemovesTheTemporaryScriptOfAKilledRun)
         ::_exit(0);
     ::waitpid(gone, nullptr, 0);
     const std::string dead = "KelvatropeV4Data.sql." + std::to_string(gone) + ".tmp";
-    const std::string running = "KelvatropeV4Data.sql." + std::to_string(::getpid()) + ".tmp";
-    const std::vector<std::string> kept
-        = { "KelvatropeV4Data.sql.12x.tmp", "Other.sql." + std::to_string(gone) + ".tmp",
-              "kelvatropev4data.sql." + std::to_string(gone) + ".tmp", running };
+    // A process that runs, but wrote no temporary of an export that lives.
+    const std::string deadOfARunningId = "KelvatropeV4Data.sql." + std::to_string(::getppid()) + ".tmp";
+    // The live temporary of an export whose id is of no process here.
+    const std::string live = "KelvatropeV4Data.sql.999999999.tmp";
+    const std::vector<std::string> kept = { "KelvatropeV4Data.sql.12x.tmp",
+        "Other.sql." + std::to_string(gone) + ".tmp", "kelvatropev4data.sql." + std::to_string(gone) + ".tmp" };
     copyFolder(source("all-empty"), m_out.path() + "/V4SourceFiles");
     writeFile(m_out.path() + "/" + dead, "half a script");
+    writeFile(m_out.path() + "/" + deadOfARunningId, "half a script");
     for (const auto& name : kept)
         writeFile(m_out.path() + "/" + name, "not ours to remove");
+
+    // The other export: a second process that creates its temporary as every export does and holds it
+    // open until it is told to end.
+    int toHolder[2];
+    int fromHolder[2];
+    ASSERT_EQ(::pipe(toHolder), 0);
+    ASSERT_EQ(::pipe(fromHolder), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        kv::platform::OutputFile file;
+        const char created
+            = file.create(m_out.path() + "/" + live, kv::platform::OutputFile::Mode::CreateNew) == 0 ? 'y' : 'n';
+        static_cast<void>(::write(fromHolder[1], &created, 1));
+        char end = 0;
+        static_cast<void>(::read(toHolder[0], &end, 1));
+        ::_exit(0);
+    }
+    char created = 0;
+    ASSERT_EQ(::read(fromHolder[0], &created, 1), 1);
+    ASSERT_EQ(created, 'y');
     const Result result = kelvatrope("export", m_out.path());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     std::vector<std::string> expected = kept;
+    expected.push_back(live);
     expected.push_back("KelvatropeV4Data.sql");
     expected.push_back("V4SourceFiles");
     std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listFolder(m_out.path()), expected);
+
+    // Once that export has ended, its temporary is stale too.
+    static_cast<void>(::write(toHolder[1], "x", 1));
+    ::waitpid(holder, nullptr, 0);
+    for (const int fd : { toHolder[0], toHolder[1], fromHolder[0], fromHolder[1] })
+        ::close(fd);
+    EXPECT_EQ(kelvatrope("export", m_out.path()).exitCode, 0);
+    expected.erase(std::find(expected.begin(), expected.end(), live));
     EXPECT_EQ(listFolder(m_out.path()), expected);
 }
 

@@ -3,6 +3,7 @@
 #include "export/ExportRun.h"
 #include "SourceFolderCheck.h"
 #include "base/Exceptions.h"
+#include "base/Text.h"
 #include "platform/Platform.h"
 #include "support/ExpectThrow.h"
 #include "support/ExportRunSupport.h"
@@ -159,27 +160,85 @@ TEST_F(ExportRunTest, TheDestinationIsCheckedBeforeAnyTable)
         std::function<void(const std::string& script)> block; // puts the obstacle in place
     };
     const std::string longName(250, 'n');
+    // A path longer than the system takes, made of folders of 200 characters.
+    std::string longPath;
+    while (longPath.size() + 200 <= kv::platform::longestPath())
+        longPath += std::string(199, 'd') + kSep;
+    longPath += std::string(kv::platform::longestPath() - longPath.size(), 'f');
+    const std::string readOnly
+        = "the earlier file is marked read-only; make it writable or remove it, or choose another file";
+    const std::string takesTable = "it would take the place of appres.db in the source folder, which the export reads";
+    const std::string source = sourceFolder();
     const Case cases[] = {
         { "a missing folder", "missing" + kSep + "KelvatropeV4Data.sql",
             "the folder <scratch>missing" + kSep + " does not exist", nullptr },
+        { "a missing folder with a line break in its name", "miss\ning" + kSep + "KelvatropeV4Data.sql",
+            "the folder <scratch>miss\\ning" + kSep + " does not exist", nullptr },
         { "a folder at the path", "KelvatropeV4Data.sql", "it is a folder",
             [](const std::string& script) { fs::create_directories(script + kSep + "inside"); } },
 #ifndef _WIN32
         { "a FIFO at the path", "KelvatropeV4Data.sql", "it is not a regular file",
             [](const std::string& script) { ASSERT_EQ(::mkfifo(script.c_str(), 0600), 0); } },
+        { "a symbolic link to a device", "KelvatropeV4Data.sql", "it is not a regular file",
+            [](const std::string& script) { fs::create_symlink("/dev/null", script); } },
+        { "a symbolic link to a table", "KelvatropeV4Data.sql", takesTable,
+            [&](const std::string& script) { fs::create_symlink(source + "appres.db", script); } },
+        { "a hard link to a table", "KelvatropeV4Data.sql", takesTable,
+            [&](const std::string& script) { fs::create_hard_link(source + "appres.db", script); } },
+        { "a link to a link to a table's .mb, in another letter case", "KelvatropeV4Data.sql",
+            "it would take the place of appres.mb in the source folder, which the export reads",
+            [&](const std::string& script) {
+                writeFile(source + "APPRES.MB", "a blob file");
+                fs::create_symlink(source + "APPRES.MB", script + ".link");
+                fs::create_symlink(script + ".link", script);
+            } },
+        { "symbolic links in a circle", "KelvatropeV4Data.sql", "its symbolic links lead round in a circle",
+            [](const std::string& script) {
+                fs::create_symlink(script + ".other", script);
+                fs::create_symlink(script, script + ".other");
+            } },
+        { "an earlier script no one may write", "KelvatropeV4Data.sql", readOnly,
+            [](const std::string& script) {
+                writeFile(script, kEarlierScript);
+                fs::permissions(script, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            } },
+#else
+        // Windows drops trailing dots and blanks from a name: each of these opens the table itself.
+        { "a trailing dot after a table's name", source + "APPRES.DB.", takesTable, nullptr },
+        { "a trailing blank after a table's name", source + "APPRES.DB ", takesTable, nullptr },
+        { "two trailing dots after a table's name", source + "appres.db..", takesTable, nullptr },
+        { "a trailing dot after a .mb's name", source + "APPRES.MB.",
+            "it would take the place of appres.mb in the source folder, which the export reads", nullptr },
+        { "a source folder spelled with a trailing dot", source.substr(0, source.size() - 1) + ".\\appres.db",
+            takesTable, nullptr },
+        { "the null device", "NUL", "it names a device of Windows, not a file", nullptr },
+        { "a console with an extension", "con.sql", "it names a device of Windows, not a file", nullptr },
+        { "a serial port with a trailing dot", "COM1.", "it names a device of Windows, not a file", nullptr },
+        { "an earlier script marked read-only", "KelvatropeV4Data.sql", readOnly,
+            [](const std::string& script) {
+                writeFile(script, kEarlierScript);
+                fs::permissions(script, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            } },
 #endif
         { "a name too long for the temporary script", longName,
             "the name is too long: the temporary script beside it, " + longName + "."
                 + std::to_string(kv::platform::processId()) + ".tmp, would have more than 255 characters",
             nullptr },
+        { "a path longer than the system takes", longPath,
+            "the path is too long: it has <length> characters, more than the "
+                + std::to_string(kv::platform::longestPath()) + " the system takes",
+            nullptr },
     };
+    const auto sourceBefore = listFolder(source);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder scratch;
-        const std::string target = scratch.path() + kSep + c.script;
+        const bool absolute = fs::path(c.script).is_absolute();
+        const std::string target = absolute ? c.script : scratch.path() + kSep + c.script;
         if (c.block)
             c.block(target);
         const auto before = listFolder(scratch.path());
+        const std::string tableBefore = readFile(source + "appres.db");
         kv::ExportSession session;
         ASSERT_TRUE(session.FormCreate(sourceFolder(), target).exportEnabled);
         auto writer = std::make_unique<FakeScriptWriter>();
@@ -194,13 +253,22 @@ TEST_F(ExportRunTest, TheDestinationIsCheckedBeforeAnyTable)
             std::string message = c.message;
             if (message.find("<scratch>") != std::string::npos)
                 message.replace(message.find("<scratch>"), 9, scratch.path() + kSep);
-            EXPECT_EQ(error.message(), "cannot write the script " + target + ": " + message);
+            if (message.find("<length>") != std::string::npos)
+                message.replace(message.find("<length>"), 8, std::to_string(target.size()));
+            EXPECT_EQ(error.message(), "cannot write the script " + kv::shownName(target) + ": " + message);
         }
         EXPECT_EQ(fake->created, 0);
         EXPECT_TRUE(window.calls.empty());
         EXPECT_TRUE(session.Database1().Connected());
         EXPECT_EQ(listFolder(scratch.path()), before);
+        EXPECT_EQ(readFile(source + "appres.db"), tableBefore);
+        fs::remove(source + "APPRES.MB");
+        // A read-only file goes with its folder on every system.
+        std::error_code ignored;
+        if (!absolute && fs::is_regular_file(fs::symlink_status(target, ignored)))
+            fs::permissions(target, fs::perms::owner_all, ignored);
     }
+    EXPECT_EQ(listFolder(source), sourceBefore);
 
     // The window is still ready: once the folder is there, the next press exports.
     const std::string target = exePath() + "later" + kSep + "KelvatropeV4Data.sql";
@@ -223,6 +291,34 @@ TEST_F(ExportRunTest, ATemporaryScriptLeftUnderThisProcesssIdIsNoObstacle)
 }
 
 #ifndef _WIN32
+// A script path that is a symbolic link: the script is written where the link points (its temporary beside
+// the target, renamed over it), whether the target exists yet or not, and the link stays a link.
+TEST_F(ExportRunTest, AScriptPathThatIsALinkIsWrittenWhereItPoints)
+{
+    for (const bool targetExists : { false, true }) {
+        SCOPED_TRACE(targetExists ? "an earlier script at the target" : "no file at the target yet");
+        ScratchFolder scratch;
+        fs::create_directories(scratch.path() + "/real");
+        const std::string link = scratch.path() + "/KelvatropeV4Data.sql";
+        const std::string real = scratch.path() + "/real/V4Data.sql";
+        if (targetExists)
+            writeFile(real, kEarlierScript);
+        fs::create_symlink("real/V4Data.sql", link);
+        kv::ExportSession session;
+        ASSERT_TRUE(session.FormCreate(sourceFolder(), link).exportEnabled);
+        session.setScriptWriter(std::make_unique<FakeScriptWriter>());
+        EXPECT_EQ(session.TemporaryScriptPath(),
+            scratch.path() + "/real/V4Data.sql." + std::to_string(kv::platform::processId()) + ".tmp");
+        RecordingWindow window;
+        session.ConvertBtnClick(window);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), "real/V4Data.sql");
+        EXPECT_EQ(readFile(real), kCompleteScript);
+        EXPECT_EQ(listFolder(scratch.path()), (std::vector<std::string> { "KelvatropeV4Data.sql", "real" }));
+        EXPECT_EQ(listFolder(scratch.path() + "/real"), std::vector<std::string> { "V4Data.sql" });
+    }
+}
+
 TEST_F(ExportRunTest, TheNewScriptKeepsThePermissionsOfTheEarlierOne)
 {
     for (const auto mode : { fs::perms::owner_read | fs::perms::owner_write,

@@ -134,20 +134,30 @@ TEST(PlatformWindows, AnExportOverAScriptHeldOpenFailsAndLeavesItIntact)
     EXPECT_EQ(kv::test::listFolder(temp.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
 }
 
-TEST(PlatformWindows, OthersMayReadTheScriptWhileItIsWrittenButNotWriteIt)
+// The temporary script while it is written: others may read it (letting it be deleted, as its own handle
+// may delete it on an interrupt), never write it, delete it or rename it, so that no other export takes it
+// for a stale one. Once it is closed, it is a file like any other.
+TEST(PlatformWindows, OthersMayReadTheScriptWhileItIsWrittenButNotWriteOrDeleteIt)
 {
     const test::TempFolder temp;
-    const std::string script = joinPath(temp.path(), "KelvatropeV4Data.sql");
+    const std::string script = joinPath(temp.path(), "KelvatropeV4Data.sql.77.tmp");
     OutputFile file;
     ASSERT_EQ(file.create(script, OutputFile::Mode::CreateNew), 0);
     {
-        const HeldFile reader(script, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        const HeldFile reader(script, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         EXPECT_TRUE(reader.isOpen()) << reader.error();
-        const HeldFile writer(script, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        const HeldFile writer(script, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         EXPECT_FALSE(writer.isOpen());
         EXPECT_EQ(writer.error(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        const HeldFile deleter(script, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        EXPECT_FALSE(deleter.isOpen());
+        EXPECT_EQ(deleter.error(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     }
+    EXPECT_FALSE(removeUnlessLive(script));
+    EXPECT_EQ(kv::platform::pathKind(script), kv::platform::PathKind::File);
     EXPECT_EQ(file.close(), 0);
+    EXPECT_TRUE(removeUnlessLive(script));
+    EXPECT_EQ(kv::platform::pathKind(script), kv::platform::PathKind::Missing);
 }
 
 TEST(PlatformWindows, TablesHeldOpenForWritingByTheirProgramCanStillBeRead)
