@@ -161,7 +161,7 @@ std::vector<std::string> lockFilesIn(const std::string& sourceFolder)
 void warnOfLockFiles(const std::string& sourceFolder)
 {
     for (const std::string& path : lockFilesIn(sourceFolder))
-        std::cerr << "kelvatrope: warning: " << path
+        std::cerr << "kelvatrope: warning: " << shownName(path)
                   << " is a Paradox lock file: close every program that uses these tables, delete the lock "
                      "files and copy the tables again if they were copied while in use\n";
 }
@@ -173,12 +173,13 @@ std::string sourceFolderError(const std::string& sourceFolder)
     case platform::PathKind::Directory:
         return {};
     case platform::PathKind::Missing:
-        return "the source folder " + sourceFolder + " does not exist";
+        return "the source folder " + shownName(sourceFolder) + " does not exist";
     case platform::PathKind::File:
     case platform::PathKind::Other:
         break;
     }
-    return "the source " + sourceFolder + " is not a folder; --source names the folder that holds the tables";
+    return "the source " + shownName(sourceFolder)
+        + " is not a folder; --source names the folder that holds the tables";
 }
 
 int runExport(const ExportOptions& options)
@@ -201,12 +202,13 @@ int runExport(const ExportOptions& options)
     try {
         const FormCreateResult check = session.FormCreate(options.source, options.output);
         if (check.missingFile) {
-            std::cerr << "kelvatrope: error: " << platform::joinPath(session.SourceFolder(), *check.missingFile)
-                      << " is missing (" << check.message.value_or("") << ")\n";
+            std::cerr << "kelvatrope: error: "
+                      << shownName(platform::joinPath(session.SourceFolder(), *check.missingFile)) << " is missing ("
+                      << shownName(check.message.value_or("")) << ")\n";
             return kExitFailed;
         }
         if (!check.exportEnabled) {
-            std::cerr << "kelvatrope: error: cannot connect to " << session.SourceFolder() << '\n';
+            std::cerr << "kelvatrope: error: cannot connect to " << shownName(session.SourceFolder()) << '\n';
             return kExitFailed;
         }
     } catch (const std::exception& error) {
@@ -217,7 +219,8 @@ int runExport(const ExportOptions& options)
     // Only a file there is an earlier script: a folder or a device at the path is not one to reassure about.
     const bool hadScript = platform::pathKind(session.ScriptPath()) == platform::PathKind::File;
     if (!options.quiet)
-        std::cerr << "Exporting " << session.SourceFolder() << " to " << session.ScriptPath() << '\n';
+        std::cerr << "Exporting " << shownName(session.SourceFolder()) << " to " << shownName(session.ScriptPath())
+                  << '\n';
     TerminalWindow window(stderrIsTerminal(), options.quiet);
     try {
         session.ConvertBtnClick(window);
@@ -225,10 +228,11 @@ int runExport(const ExportOptions& options)
         window.endLine();
         std::cerr << "kelvatrope: error: " << error.what() << '\n';
         if (error.record().temporaryLeftBehind)
-            std::cerr << "kelvatrope: warning: could not remove the unfinished " << error.record().temporaryPath
-                      << "; delete it\n";
+            std::cerr << "kelvatrope: warning: could not remove the unfinished "
+                      << shownName(error.record().temporaryPath) << "; delete it\n";
         std::cerr << "No script was written"
-                  << (hadScript ? "; the earlier " + session.ScriptPath() + " is as it was" : std::string()) << ".\n";
+                  << (hadScript ? "; the earlier " + shownName(session.ScriptPath()) + " is as it was" : std::string())
+                  << ".\n";
         return kExitFailed;
     }
     if (!options.quiet) {
@@ -240,7 +244,7 @@ int runExport(const ExportOptions& options)
             std::cerr << line << '\n';
         for (const auto& message : window.messages())
             std::cerr << message << '\n';
-        std::cerr << "Script written: " << session.ScriptPath() << '\n';
+        std::cerr << "Script written: " << shownName(session.ScriptPath()) << '\n';
     }
     // The sqlcmd advice even when quiet: without -x the script does not run as it was written.
     if (const auto notice = runSubstitutionNotice(session.LastRun(), platform::fileNameOf(session.ScriptPath())))

@@ -5,6 +5,7 @@
 #include "cli/Command.h"
 #include "cli/DumpCommand.h"
 #include "cli/ExportCommand.h"
+#include "platform/Platform.h"
 
 #include <CLI/CLI.hpp>
 
@@ -60,6 +61,9 @@ int reported(int code)
 
 int main(int argc, char** argv)
 {
+    // Progress into a pipe whose reader is gone ("| head -1") must not end an export: the write fails
+    // instead, std::cerr stops taking more, and the script is finished all the same.
+    kv::platform::ignoreClosedPipes();
     CLI::App app { "Kelvatrope Convert Data V4 to V5: writes the Transact-SQL script of\n"
                    "the data of the eight version-4 Paradox tables.",
         "kelvatrope" };

@@ -149,8 +149,10 @@ void TQuery::Open()
     const std::string& folder = m_database->folder();
     const std::string wanted = name + ".db";
     const std::vector<std::string> found = platform::findFiles(folder, wanted);
+    if (const auto other = found.empty() ? platform::somethingElseNamed(folder, wanted) : std::nullopt)
+        throw EDatabaseError(platform::notARegularFile(platform::joinPath(folder, *other)));
     if (found.empty())
-        throw EDatabaseError(platform::joinPath(folder, wanted)
+        throw EDatabaseError(shownName(platform::joinPath(folder, wanted))
             + ": the table does not exist (no file of that name in any letter case)");
     if (found.size() > 1)
         throw EDatabaseError(platform::caseTwinsMessage(folder, found));

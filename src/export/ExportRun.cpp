@@ -88,6 +88,11 @@ FormCreateResult ExportSession::check(const std::string& sourceFolder, const std
     FormCreateResult result;
     for (const auto name : RequiredSourceFiles) {
         const std::vector<std::string> files = platform::findFiles(m_sourceFolder, std::string(name));
+        // A folder, a device or a pipe in the table's place (or a link to one) is no table, and no missing
+        // one either: copying the tables again would not mend it.
+        if (const auto other
+            = files.empty() ? platform::somethingElseNamed(m_sourceFolder, std::string(name)) : std::nullopt)
+            throw EDatabaseError(platform::notARegularFile(platform::joinPath(m_sourceFolder, *other)));
         if (files.empty()) {
             result.message = "Not all the data files are at " + shownName(m_sourceFolder);
             result.missingFile = std::string(name);

@@ -140,9 +140,10 @@ TEST_F(Cli, AFieldNameWithALineBreakIsRefusedByExportAndCheck)
 }
 
 // A real export ended from outside: the signal ends it as it would, and no temporary script is left.
+// (SIGPIPE does not end it: a closed pipe for the progress is no reason to stop, see below.)
 TEST_F(Cli, AnExportEndedBySignalLeavesNoTemporaryScriptAndTheEarlierOne)
 {
-    for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGPIPE }) {
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP }) {
         SCOPED_TRACE(strsignal(signal));
         ScratchFolder out;
         const std::string script = out.path() + "/KelvatropeV4Data.sql";
@@ -241,6 +242,22 @@ TEST_F(Cli, TheNextRunRemovesTheTemporaryScriptOfAKilledRunAndNoLiveOne)
     EXPECT_EQ(kelvatrope("export", m_out.path()).exitCode, 0);
     expected.erase(std::find(expected.begin(), expected.end(), live));
     EXPECT_EQ(listFolder(m_out.path()), expected);
+}
+
+// The progress and the report into a pipe whose reader is gone (| head -1): the export does not stop at
+// the first line it cannot show; the script is written whole and the exit code is 0.
+TEST_F(Cli, AClosedPipeForTheProgressDoesNotStopTheExport)
+{
+    copyFolder(source("large"), m_out.path() + "/V4SourceFiles");
+    for (const char* reader : { "head -1", "true" }) {
+        SCOPED_TRACE(reader);
+        fs::remove(m_out.path() + "/KelvatropeV4Data.sql");
+        const Result result = kelvatrope(
+            {}, m_out.path(), "bash -o pipefail -c \"'" KV_KELVATROPE "' export 2>&1 | " + std::string(reader) + "\"");
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(readFile(m_out.path() + "/KelvatropeV4Data.sql")
+            == readFile(kExports + "/large/expected/KelvatropeV4Data.sql"));
+    }
 }
 
 // The records of a block chain that the header counts: a table cut short, and a table whose .mb is

@@ -159,10 +159,9 @@ TEST(Query, FindsTheTableFileWithoutRegardToCase)
     const std::string where = withSeparator(here.string());
     EXPECT_THROW_MSG(c.open("appacc"), EDatabaseError,
         where + "appacc.db: the table does not exist (no file of that name in any letter case)");
-    // A folder named like the table is not the table.
+    // A folder named like the table is not the table, nor is the table missing.
     fs::create_directory(here / "appchg.db");
-    EXPECT_THROW_MSG(c.open("appchg"), EDatabaseError,
-        where + "appchg.db: the table does not exist (no file of that name in any letter case)");
+    EXPECT_THROW_MSG(c.open("appchg"), EDatabaseError, where + "appchg.db is not a regular file");
 
     // Two names that differ only in case can be made only where the file system tells them apart.
     std::error_code error;

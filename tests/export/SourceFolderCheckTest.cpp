@@ -116,16 +116,33 @@ TEST_F(SourceFolderCheck, AllEightInAnyLetterCaseConnectWithThePathLine)
     EXPECT_EQ(session.Database1().Params, std::vector<std::string> { "path=" + sourceFolder() });
 }
 
-TEST_F(SourceFolderCheck, AFolderNamedLikeATableIsNotTheTable)
+// Something not a file in a table's place (a folder, a pipe, a link to a device) is not the table, and no
+// missing table either: the check says so and connects nothing.
+TEST_F(SourceFolderCheck, SomethingNotAFileInATablesPlaceIsNotARegularFile)
 {
-    putTables(
-        { "appacc.db", "appbldgadd.db", "appchg.db", "appchgst.db", "appclose.db", "appitems.db", "approoms.db" });
-    fs::create_directories(sourceFolder() + "appres.db");
-    kv::ExportSession session;
-    const kv::FormCreateResult result = session.FormCreate(exePath());
-    EXPECT_EQ(result.missingFile, "appres.db");
-    EXPECT_EQ(result.message, "Not all the data files are at " + sourceFolder());
-    EXPECT_FALSE(result.exportEnabled);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> put;
+    };
+    const Case cases[] = {
+        { "a folder", [](const std::string& path) { fs::create_directories(path); } },
+#ifndef _WIN32
+        { "a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); } },
+        { "a link to a device", [](const std::string& path) { fs::create_symlink("/dev/null", path); } },
+        { "a link to a folder", [](const std::string& path) { fs::create_directory_symlink("/", path); } },
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(sourceFolder());
+        putTables(
+            { "appacc.db", "appbldgadd.db", "appchg.db", "appchgst.db", "appclose.db", "appitems.db", "approoms.db" });
+        c.put(sourceFolder() + "APPRES.DB");
+        kv::ExportSession session;
+        EXPECT_THROW_MSG(
+            session.FormCreate(exePath()), kv::EDatabaseError, sourceFolder() + "APPRES.DB is not a regular file");
+        EXPECT_FALSE(session.Database1().Connected());
+    }
 }
 
 TEST_F(SourceFolderCheck, AFileInThePlaceOfTheSourceFolderFailsTheFirstTest)
