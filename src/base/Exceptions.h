@@ -24,6 +24,9 @@ struct DataPlace {
     std::string file;
     std::uint64_t record = 0;
     std::string field;
+    // The failure is of the whole table (its files changed while it was read): no record is to be named,
+    // not even the one in hand.
+    bool wholeTable = false;
 };
 
 // "appres.db: record 3, field Datum": the parts that are known, "" when none is.

@@ -76,7 +76,7 @@ FailureRecord failureRecord(std::exception_ptr error, ExportStep step, const std
         const DataPlace& known = failure.place();
         if (!known.file.empty())
             record.place.file = known.file;
-        if (known.record != 0)
+        if (known.record != 0 || known.wholeTable)
             record.place.record = known.record;
         if (!known.field.empty())
             record.place.field = known.field;

@@ -101,7 +101,8 @@ std::uint64_t slotValueStart(const std::uint8_t* head, const BlobReference& refe
 
 EDatabaseError changedWhileRead(const std::string& dbName, const std::string& what)
 {
-    return EDatabaseError(DataPlace { dbName, 0, {} }, what + "; copy the tables again with the V4 program closed");
+    return EDatabaseError(
+        DataPlace { dbName, 0, {}, true }, what + "; copy the tables again with the V4 program closed");
 }
 
 std::string blobFileName(const std::string& dbName)

@@ -389,6 +389,51 @@ TEST_F(SQLFileCreateTest, AFailedMoveLeavesOutTheRecordMovedFrom)
         joinedLines({ "USE[KELVATROPEDB]", "DELETE FROM Appacc;", "INSERT INTO Appacc([N]) VALUES ", "(1),", "(2)," }));
 }
 
+// A table file cut short and given back its length once its first block was read: what was cut reads as
+// zeros, and the chain seems to end early; the table fails as a whole, naming no record.
+TEST_F(SQLFileCreateTest, ATableCutAndGivenBackItsLengthFailsAsAWhole)
+{
+    TableSpec spec;
+    spec.fields = { { "N", 'I' } };
+    spec.blockSizeKb = 1;
+    spec.recordsPerBlock = 3;
+    std::vector<std::vector<Value>> records;
+    for (int i = 1; i <= 9; ++i)
+        records.push_back({ Value::integer(i) });
+    const WrittenTable written = writeTable(spec, records);
+    const fs::path table = m_folder / "appacc.db";
+    saveTable(written, table.string());
+
+    struct CuttingWindow : RecordingWindow {
+        fs::path file;
+        std::uintmax_t keep = 0;
+        void tableStarted(const std::string& name, std::uint64_t total) override
+        {
+            RecordingWindow::tableStarted(name, total);
+            const auto size = fs::file_size(file);
+            fs::resize_file(file, keep);
+            fs::resize_file(file, size);
+        }
+    } window;
+    window.file = table;
+    window.keep = written.blockOffset(written.chain[1]);
+    std::string message;
+    try {
+        SQLFileCreate(m_query, m_script, "Appacc", &window);
+    } catch (const ExportFailure& error) {
+        message = error.message();
+    }
+#ifdef _WIN32
+    // Read by copying, the whole small table was read with its first block.
+    EXPECT_EQ(
+        message, "appacc.db: the file changed while it was read; copy the tables again with the V4 program closed");
+#else
+    EXPECT_EQ(message,
+        "appacc.db: 4 of 9 records were read: the file changed while it was read; copy the tables again with the V4 "
+        "program closed");
+#endif
+}
+
 TEST_F(SQLFileCreateTest, ARecordOfLargeValuesIsWrittenAsItIsRendered)
 {
     // Case: a memo and a graphic of 3 MB each, more than the renderer holds before it writes the row out,
