@@ -307,10 +307,14 @@ BOOL WINAPI removeOnConsoleEvent(DWORD /*event*/)
 
 void registerLiveFile(HANDLE file, const std::wstring& path)
 {
+    // Only the file an interrupt is to remove: another one created new meanwhile (a report written
+    // beside the script) does not take its place.
     ::EnterCriticalSection(&liveLock());
-    delete g_livePath;
-    g_livePath = new std::wstring(path);
-    g_liveFile = file;
+    if (g_removeOnInterrupt != nullptr && path == g_removeOnInterrupt) {
+        delete g_livePath;
+        g_livePath = new std::wstring(path);
+        g_liveFile = file;
+    }
     ::LeaveCriticalSection(&liveLock());
 }
 

@@ -67,8 +67,9 @@ inline std::intptr_t fromHandle(HANDLE handle)
 // The header's "no file" value, -1, is INVALID_HANDLE_VALUE.
 inline constexpr std::intptr_t kNoHandle = -1;
 
-// The file created new at `path` (a live export's temporary) is open as `file`: an interrupt deletes it
-// through that handle (RemoveOnInterrupt), since no one may delete it by its path while it is open.
+// The file created new at `path` (a live export's temporary) is open as `file`: when it is the file a
+// RemoveOnInterrupt watches, an interrupt deletes it through that handle, since no one may delete it by
+// its path while it is open.
 void registerLiveFile(HANDLE file, const std::wstring& path);
 // Closes an output file, which is then no longer the live one; false when the system could not.
 bool closeFile(HANDLE file);
