@@ -1,11 +1,12 @@
 #include "cli/CheckCommand.h"
 
 #include "cli/ExportCommand.h"
-#include "cli/TextReportText.h"
+#include "cli/TextReportJson.h"
 
 #include "base/Text.h"
 #include "export/ExportRun.h"
 #include "export/SourceCheck.h"
+#include "export/TextReportText.h"
 #include "platform/Platform.h"
 
 #include <CLI/CLI.hpp>

@@ -2,9 +2,9 @@
 
 #include "base/Exceptions.h"
 #include "base/Text.h"
-#include "cli/TextReportText.h"
 #include "export/ExportRun.h"
 #include "export/ExportWindow.h"
+#include "export/TextReportText.h"
 #include "platform/Platform.h"
 
 #include <CLI/CLI.hpp>

@@ -1,10 +1,8 @@
-#include "cli/TextReportText.h"
+#include "export/TextReportText.h"
 
-namespace kv::cli {
+namespace kv {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Control characters as escapes, so that a value keeps to its line: "first\r\nsecond" as first\r\nsecond.
 std::string printable(const std::string& text)
@@ -44,16 +42,6 @@ std::string countLine(const char* what, const TextChangeCount& count)
             + first.asWritten;
     }
     return line;
-}
-
-Json countJson(const TextChangeCount& count)
-{
-    Json first = nullptr;
-    if (count.first) {
-        first = Json { { "field", count.first->place.field }, { "record", count.first->place.record },
-            { "asRead", count.first->asRead }, { "asWritten", count.first->asWritten } };
-    }
-    return Json { { "values", count.values }, { "first", std::move(first) } };
 }
 
 } // namespace
@@ -109,19 +97,6 @@ std::optional<std::string> runNameBeyondAsciiNotice(const std::vector<TableResul
     return std::nullopt;
 }
 
-Json textReportJson(const TextReport& report)
-{
-    Json substitution = nullptr;
-    if (report.substitution)
-        substitution = Json { { "field", report.substitution->field }, { "record", report.substitution->record } };
-    return Json {
-        { "lettersReplaced", countJson(report.replaced) },
-        { "charactersDropped", countJson(report.dropped) },
-        { "nulled", countJson(report.nulled) },
-        { "sqlcmdVariable", std::move(substitution) },
-    };
-}
-
 std::vector<std::string> runTextLines(const std::vector<TableResult>& tables)
 {
     std::vector<std::string> lines;
@@ -144,4 +119,4 @@ std::optional<std::string> runSubstitutionNotice(const std::vector<TableResult>&
     return std::nullopt;
 }
 
-} // namespace kv::cli
+} // namespace kv

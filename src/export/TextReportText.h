@@ -1,18 +1,16 @@
 #pragma once
-// What the cleaning changed in a table's text, as the command line shows it (the export's summary and
-// check) and as check --json gives it.
+// What the cleaning changed in a table's text, in lines for people: the command line's summary and check,
+// and the report beside the script.
 
 #include "export/ExportRun.h"
 #include "export/TextReport.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace kv::cli {
+namespace kv {
 
 // One line per kind of change that happened: "letters replaced in 3 values; first: record 12, field City:
 // "Guarujá" is written 'Guaruja'". None when the cleaning changed nothing beyond trimming.
@@ -20,8 +18,6 @@ std::vector<std::string> textReportLines(const TextReport& report);
 
 // The advice for a script that holds "$(": where it is first, and to run the script with sqlcmd -x.
 std::string substitutionNotice(const std::string& table, const TextPlace& place, const std::string& scriptName);
-
-nlohmann::ordered_json textReportJson(const TextReport& report);
 
 // For the export's summary: per table, what the cleaning changed ("  Appacc: letters replaced in 6 values;
 // ..."), under a heading; none when the cleaning changed nothing beyond trimming.
@@ -44,4 +40,4 @@ std::string nameBeyondAsciiNotice(const std::string& table, const std::string& f
 // nameBeyondAsciiNotice for the first table of the run whose InsertHeader holds such a name, if any.
 std::optional<std::string> runNameBeyondAsciiNotice(const std::vector<TableResult>& tables);
 
-} // namespace kv::cli
+} // namespace kv
