@@ -286,10 +286,10 @@ if [ -f "$holder" ]; then
         --output "$(winpath "$case_dir/out/KelvatropeV4Data.sql")"
     touch "$case_dir/release"
     wait "$holder_pid" || true
-    if [ "$rc" -eq 1 ] && grep -q 'APPCLOSE.DB.*I/O error 32' "$case_dir/log" && nothing_written "$case_dir/out"; then
+    if [ "$rc" -eq 1 ] && grep -q 'APPCLOSE.DB.*another program holds the file open' "$case_dir/log" && nothing_written "$case_dir/out"; then
         pass
     else
-        fail "a table held open: must fail naming APPCLOSE.DB with I/O error 32, no script; exit $rc" "$case_dir/log"
+        fail "a table held open: must fail naming APPCLOSE.DB held by another program, no script; exit $rc" "$case_dir/log"
     fi
 fi
 
@@ -300,12 +300,12 @@ if mount -t tmpfs -o size=64k tmpfs "$case_dir/small" 2>/dev/null; then
     printf 'the earlier script\r\n' >"$case_dir/small/KelvatropeV4Data.sql"
     run "$case_dir/log" export --source "$(winpath "$fixtures/exports/large/V4SourceFiles")" \
         --output "$(winpath "$case_dir/small/KelvatropeV4Data.sql")"
-    if [ "$rc" -eq 1 ] && grep -q 'Disk full' "$case_dir/log" \
+    if [ "$rc" -eq 1 ] && grep -q 'the disk is full' "$case_dir/log" \
         && [ "$(cat "$case_dir/small/KelvatropeV4Data.sql")" = $'the earlier script\r' ] \
         && [ "$(ls "$case_dir/small")" = "KelvatropeV4Data.sql" ]; then
         pass
     else
-        fail "a full disk: must fail with \"Disk full\", the earlier script intact; exit $rc" "$case_dir/log"
+        fail "a full disk: must fail with \"the disk is full\", the earlier script intact; exit $rc" "$case_dir/log"
     fi
     umount "$case_dir/small"
 else

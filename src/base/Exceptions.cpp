@@ -65,10 +65,11 @@ std::string placeText(const DataPlace& place)
     return text;
 }
 
-EDatabaseError::EDatabaseError(DataPlace place, const std::string& cause)
+EDatabaseError::EDatabaseError(DataPlace place, const std::string& cause, int ioCode)
     : Exception(placeText(place).empty() ? cause : placeText(place) + ": " + cause)
     , m_place(std::move(place))
     , m_cause(cause)
+    , m_ioCode(ioCode)
 {
 }
 
@@ -89,8 +90,9 @@ std::string EInOutError::messageForCode(int code)
 
 std::string EInOutError::explained(int code)
 {
+    // The words alone: "access is denied (File access denied)" would say its cause twice.
     const std::string_view words = codeInWords(code);
-    return words.empty() ? messageForCode(code) : std::string(words) + " (" + messageForCode(code) + ")";
+    return words.empty() ? messageForCode(code) : std::string(words);
 }
 
 } // namespace kv

@@ -42,14 +42,18 @@ public:
         , m_cause(message)
     {
     }
-    EDatabaseError(DataPlace place, const std::string& cause);
+    // `ioCode`: the input/output code of a file that could not be opened, so that a front end can tell
+    // a file held by another program (32) from a damaged one.
+    EDatabaseError(DataPlace place, const std::string& cause, int ioCode = 0);
     const DataPlace& place() const { return m_place; }
     // The message without its place.
     const std::string& cause() const { return m_cause; }
+    int ioCode() const { return m_ioCode; }
 
 private:
     DataPlace m_place;
     std::string m_cause;
+    int m_ioCode = 0;
 };
 
 // A value that cannot be converted, such as a date text that the date parse cannot read.
@@ -67,8 +71,8 @@ public:
 
     // "Disk full" for 101 and the other texts of the table; "I/O error <code>" for codes it lacks.
     static std::string messageForCode(int code);
-    // What the code means for a file the user can do something about, the library's text kept at the end:
-    // "another program holds the file open (I/O error 32)"; the library's text alone where it says all.
+    // What the code means for a file the user can do something about, in words: "another program holds
+    // the file open" for 32; the library's text for a code without words of its own ("I/O error 1117").
     static std::string explained(int code);
 
 private:

@@ -8,18 +8,25 @@ namespace kv {
 
 namespace {
 
-// "the disk is write-protected (I/O error 19)": the words first, the library's text kept at the end.
+// "the disk is write-protected": the cause in words where its code has them, else the library's text.
 std::string causeText(const FailureRecord& record)
 {
     return record.ioCode == 0 ? record.cause : EInOutError::explained(record.ioCode);
 }
 
-std::string replaceText(const FailureRecord& record)
+// "cannot replace <path>: <cause>. <what is unchanged>": access denied to an existing file is most often
+// another program's hold on it, which the words of code 5 do not say.
+std::string replaceText(const FailureRecord& record, const std::string& path, const std::string& unchanged)
 {
-    const std::string text = "cannot replace " + shownName(record.script) + ": ";
+    const std::string text = "cannot replace " + shownName(path) + ": ";
     if (record.ioCode == 5)
-        return text + record.cause + ". Is it open in another program? The earlier script is unchanged.";
-    return text + causeText(record) + ". The earlier script is unchanged.";
+        return text + causeText(record) + ". Is it open in another program? " + unchanged;
+    return text + causeText(record) + ". " + unchanged;
+}
+
+std::string unchangedText(const FailureRecord& record)
+{
+    return record.report.empty() ? "The earlier script is unchanged." : "The earlier script and report are unchanged.";
 }
 
 } // namespace
@@ -45,14 +52,25 @@ std::string failureText(const FailureRecord& record)
     }
     case ExportStep::CheckingScript:
         if (record.ioCode != 0)
-            return replaceText(record);
+            return replaceText(record, record.script, "The earlier script is unchanged.");
         return "cannot write the script " + script + ": " + causeText(record);
     case ExportStep::CreatingScript:
         return "cannot write the script " + script + ": " + causeText(record);
     case ExportStep::ClosingScript:
         return "cannot complete the script " + script + ": " + causeText(record) + "; the earlier script is unchanged";
+    case ExportStep::CheckingReport:
+        if (record.ioCode != 0)
+            return replaceText(record, record.report, "The earlier script and report are unchanged.");
+        return "cannot write the report " + shownName(record.report) + ": " + causeText(record);
+    case ExportStep::WritingReport:
+        return "cannot write the report " + shownName(record.report) + ": " + causeText(record)
+            + "; the earlier script and report are unchanged";
+    case ExportStep::ReplacingReport:
+        return replaceText(record, record.report, "The earlier script and report are unchanged.");
     case ExportStep::ReplacingScript:
-        return replaceText(record);
+        if (record.reportRestored.empty())
+            return replaceText(record, record.script, unchangedText(record));
+        return replaceText(record, record.script, "The earlier script is unchanged; " + record.reportRestored + ".");
     }
     return record.cause;
 }
@@ -81,6 +99,7 @@ FailureRecord failureRecord(std::exception_ptr error, ExportStep step, const std
         if (!known.field.empty())
             record.place.field = known.field;
         record.cause = failure.cause();
+        record.sourceIoCode = failure.ioCode();
     } catch (const EInOutError& failure) {
         record.cause = failure.message();
         record.ioCode = failure.code();

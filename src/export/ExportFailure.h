@@ -16,6 +16,9 @@ enum class ExportStep {
     CreatingScript, // creating the temporary script
     ExportingTable, // a table's block: opening, reading or rendering it, or writing its lines
     ClosingScript, // the closing lines and the close
+    CheckingReport, // before any table: can the report be put in its place?
+    WritingReport, // the script is closed; writing its report to a temporary file
+    ReplacingReport, // putting the report in place of the earlier one, which comes before the script's
     ReplacingScript, // putting the finished script in place of the earlier one
 };
 
@@ -24,8 +27,14 @@ struct FailureRecord {
     std::string table; // the table being exported ("AppChg"); empty for the script's steps
     DataPlace place; // ExportingTable: the table's file, the record in hand and the field, as far as known
     std::string script; // the script the run writes (its final path); empty for a check
+    std::string report; // the report the run writes beside it (its final path); empty when none
+    // ReplacingScript: what became of the report put in place just before ("the earlier report is put
+    // back"), so that the message says whether the report still describes the script beside it.
+    std::string reportRestored;
     std::string cause; // what went wrong, in the words of the layer that found it
     int ioCode = 0; // the input/output code when the cause is an EInOutError, else 0
+    // The input/output code of a table or .mb file that could not be opened (EDatabaseError::ioCode), else 0.
+    int sourceIoCode = 0;
     bool temporaryLeftBehind = false; // removing the unfinished temporary script failed too
     std::string temporaryPath; // the temporary script of the run (empty before it was named)
 };

@@ -1,14 +1,17 @@
 // The source folder check that runs as the window opens (and before a command-line export): the folders
 // of the process, the eight table files, the connection of Database1. Then the export run: the eight
-// tables into a temporary script that takes the place of KelvatropeV4Data.sql only once it is whole.
+// tables into a temporary script that takes the place of KelvatropeV4Data.sql only once it is whole, with
+// its report beside it.
 
 #include "export/ExportRun.h"
 
 #include "base/Exceptions.h"
 #include "base/Text.h"
 #include "export/Destination.h"
+#include "export/ExportReport.h"
 #include "export/ScriptFile.h"
 #include "export/ScriptFrame.h"
+#include "export/SourceCheck.h"
 #include "platform/Platform.h"
 
 #include <exception>
@@ -48,7 +51,49 @@ private:
     std::optional<ScriptFrame> m_frame;
 };
 
+// The report of an earlier run, to be put back when the new script cannot take the place of the one it
+// describes. A report is small; a file at its path larger than this is no report of ours and is not kept.
+constexpr std::uint64_t kLongestKeptReport = std::uint64_t { 16 } * 1024 * 1024;
+
+std::optional<std::string> readEarlierReport(const std::string& path)
+{
+    if (platform::pathKind(path) != platform::PathKind::File)
+        return std::nullopt;
+    platform::InputFile file;
+    if (file.open(path) != 0 || file.size() > kLongestKeptReport)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+    if (file.readAt(0, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size()))
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
+
+bool FileOperations::createDirectory(const std::string& path)
+{
+    return platform::createDirectory(path);
+}
+
+void FileOperations::writeNewFile(const std::string& path, const std::string& bytes)
+{
+    platform::OutputFile file;
+    if (const int code = file.create(path, platform::OutputFile::Mode::CreateNew); code != 0)
+        throw EInOutError(code);
+    int code = file.write(bytes.data(), bytes.size());
+    const int closeCode = file.close();
+    if (code == 0)
+        code = closeCode;
+    if (code != 0) {
+        static_cast<void>(platform::removeFile(path));
+        throw EInOutError(code);
+    }
+}
+
+int FileOperations::replaceFile(const std::string& from, const std::string& to)
+{
+    return platform::replaceFile(from, to);
+}
 
 std::string GetExePath(const std::string& executablePath)
 {
@@ -80,12 +125,12 @@ FormCreateResult ExportSession::check(const std::string& sourceFolder, const std
     m_database.Close();
     m_sourceFolder = sourceFolder;
     m_scriptPath = scriptPath;
-    // The result of the creation is not looked at: a folder that could not be made fails the first file
-    // test below, and the message names the folder.
-    if (platform::pathKind(m_sourceFolder) != platform::PathKind::Directory)
-        platform::createDirectory(m_sourceFolder);
-
     FormCreateResult result;
+    // A folder that could not be made fails every file test below; the result says so, for a window
+    // whose user must then move the program before any file can be put in place.
+    if (platform::pathKind(m_sourceFolder) != platform::PathKind::Directory)
+        result.sourceFolderNotCreated = !m_files->createDirectory(m_sourceFolder);
+
     for (const auto name : RequiredSourceFiles) {
         const std::vector<std::string> files = platform::findFiles(m_sourceFolder, std::string(name));
         // A folder, a device or a pipe in the table's place (or a link to one) is no table, and no missing
@@ -94,14 +139,18 @@ FormCreateResult ExportSession::check(const std::string& sourceFolder, const std
             = files.empty() ? platform::somethingElseNamed(m_sourceFolder, std::string(name)) : std::nullopt)
             throw EDatabaseError(platform::notARegularFile(platform::joinPath(m_sourceFolder, *other)));
         if (files.empty()) {
-            result.message = "Not all the data files are at " + shownName(m_sourceFolder);
-            result.missingFile = std::string(name);
-            return result;
+            result.missingFiles.emplace_back(name);
+            continue;
         }
         // The queries find their table without regard to case too, and could not tell which of two files
         // is meant; neither can we, so nothing is exported until one of them is removed.
         if (files.size() > 1)
             throw EDatabaseError(platform::caseTwinsMessage(m_sourceFolder, files));
+    }
+    if (!result.missingFiles.empty()) {
+        result.message = "Not all the data files are at " + shownName(m_sourceFolder);
+        result.missingFile = result.missingFiles.front();
+        return result;
     }
 
     m_database.Close();
@@ -112,12 +161,26 @@ FormCreateResult ExportSession::check(const std::string& sourceFolder, const std
     return result;
 }
 
-void ExportSession::ConvertBtnClick(ExportWindow& window)
+FormCreateResult ExportSession::ConvertBtnClick(ExportWindow& window)
 {
-    if (m_database.Connected())
+    // Each press looks again: tables copied in since the start, or a program closed that held one.
+    FormCreateResult result = check(m_sourceFolder, m_scriptPath);
+    if (result.exportEnabled)
         ConvertData(window);
-    else
-        window.showMessage("database1 not connected");
+    return result;
+}
+
+std::string ExportSession::FinishedMessage() const
+{
+    if (!m_writeReport)
+        return "Finished converting.\nThe script is " + shownName(m_scriptPath) + ".";
+    return "Finished converting.\nThe script is " + shownName(m_scriptPath) + ", its report " + shownName(ReportPath())
+        + ".";
+}
+
+std::string ExportSession::ReportPath() const
+{
+    return m_reportPath.value_or(reportPathFor(m_scriptPath));
 }
 
 void ExportSession::ConvertData(ExportWindow& window)
@@ -127,29 +190,45 @@ void ExportSession::ConvertData(ExportWindow& window)
     ScriptWriter& writer = *m_writer;
     m_salvageReport.clear();
     m_lastRun.clear();
+    m_reportNotice.clear();
+    m_runStarted = platform::localTimeText();
     std::string temporaryPath = TemporaryScriptPath();
+    const std::string reportPath = m_writeReport ? ReportPath() : std::string();
     ExportStep step = ExportStep::CreatingScript;
     std::string table;
+    std::string reportRestored;
     auto failure = [&](std::exception_ptr error) {
         FailureRecord record = failureRecord(std::move(error), step, table, {});
         record.script = m_scriptPath;
+        record.report = reportPath;
+        record.reportRestored = reportRestored;
         record.temporaryPath = temporaryPath;
         return record;
     };
 
-    // Before any table is read: can the script be put in its place at the end? Nothing has changed when
-    // this or the creation fails: the window, the connection and an earlier script are as they were, and
-    // a later press tries again.
+    // Before any table is read: can the script and its report be put in their places at the end? Nothing
+    // has changed when this or the creation fails: the window, the connection and an earlier script and
+    // report are as they were, and a later press tries again.
     step = ExportStep::CheckingScript;
     std::optional<platform::RemoveOnInterrupt> removal;
     Destination script;
+    Destination report;
     try {
         script = checkDestination(m_scriptPath, m_sourceFolder);
         temporaryPath = script.temporaryPath;
+        if (m_writeReport) {
+            step = ExportStep::CheckingReport;
+            report = checkDestination(reportPath, m_sourceFolder);
+            if (report.landing == script.landing || platform::sameFile(report.landing, script.landing))
+                throw Exception("it is the script's own path");
+        }
         // Ctrl-C, a closed terminal or console, a killed pipe: the unfinished script goes with the process.
-        // Armed before the file exists, so no moment is left in which it would stay behind.
+        // Armed before the file exists, so no moment is left in which it would stay behind. (The report's
+        // temporary lives only for the two renames; one that a killed export left is removed by the next.)
         removal.emplace(temporaryPath);
         removeStaleTemporaries(script);
+        if (m_writeReport)
+            removeStaleTemporaries(report);
         step = ExportStep::CreatingScript;
         writer.create(temporaryPath);
         // The new script may be read by no one the earlier one kept out.
@@ -179,32 +258,92 @@ void ExportSession::ConvertData(ExportWindow& window)
         table.clear();
         writer.writeClosing();
         writer.close();
+        // The two renames are not one atomic step, so their order is chosen: the report first, the script
+        // last. The script's arrival is then what says that the export is done, and a new script never
+        // stands beside an earlier run's report, which would read as its own (a run killed between the two
+        // leaves a new report beside the earlier script, which its time and counts give away). When the
+        // script's rename fails, the earlier report is put back (or, where there was none, the new one is
+        // removed), so that a script and the report beside it stay a pair.
+        std::optional<std::string> earlierReport;
+        if (m_writeReport) {
+            step = ExportStep::WritingReport;
+            writeReport(report);
+            step = ExportStep::ReplacingReport;
+            earlierReport = readEarlierReport(report.landing);
+            if (const int code = m_files->replaceFile(report.temporaryPath, report.landing); code != 0)
+                throw EInOutError(code);
+        }
         // Only a script that is whole and closed takes the place of the earlier one; until this rename
         // the earlier script is untouched, so an interrupted run never leaves a partial script that ends
         // like a complete one.
         step = ExportStep::ReplacingScript;
-        if (const int code = platform::replaceFile(temporaryPath, script.landing); code != 0)
+        if (const int code = m_files->replaceFile(temporaryPath, script.landing); code != 0) {
+            if (m_writeReport)
+                reportRestored = restoreReport(report, earlierReport);
             throw EInOutError(code);
+        }
     } catch (...) {
         FailureRecord record = failure(std::current_exception());
         writer.abandon();
         if (platform::removeFile(temporaryPath) != 0
             && platform::pathKind(temporaryPath) != platform::PathKind::Missing)
             record.temporaryLeftBehind = true;
+        if (m_writeReport && platform::pathKind(report.temporaryPath) == platform::PathKind::File)
+            static_cast<void>(platform::removeFile(report.temporaryPath));
         removal.reset();
         window.setCursor(TCursor::crDefault);
-        // The run created its file, so this process has had its export, failed or not.
         m_database.Close();
         window.setConvertButtonVisible(true);
         throw ExportFailure(std::move(record));
     }
 
     removal.reset();
+    // An earlier report beside the script describes another script: with no new report it goes.
+    if (!m_writeReport) {
+        const std::string beside = reportPathFor(script.landing);
+        if (platform::pathKind(beside) == platform::PathKind::File) {
+            if (const int code = platform::removeFile(beside); code != 0)
+                m_reportNotice = "could not remove the earlier report " + shownName(beside)
+                    + ", which describes another script: " + EInOutError::explained(code) + "; delete it";
+        }
+    }
     window.setCursor(TCursor::crDefault);
     window.setProgressBarVisible(false);
     m_database.Close();
     window.setConvertButtonVisible(true);
-    window.showMessage("Finished converting.");
+    window.showMessage(FinishedMessage());
+}
+
+void ExportSession::writeReport(const Destination& report) const
+{
+    ExportReportFacts facts;
+    facts.when = m_runStarted;
+    facts.sourceFolder = m_sourceFolder;
+    facts.scriptPath = m_scriptPath;
+    facts.tables = m_lastRun;
+    facts.lockFiles = lockFilesIn(m_sourceFolder);
+    m_files->writeNewFile(report.temporaryPath, exportReportText(facts));
+    // As the script's: read by no one the earlier report kept out.
+    if (const int code = platform::copyPermissions(report.landing, report.temporaryPath); code != 0)
+        throw EInOutError(code);
+}
+
+std::string ExportSession::restoreReport(const Destination& report, const std::optional<std::string>& earlier) const
+{
+    if (earlier) {
+        try {
+            m_files->writeNewFile(report.temporaryPath, *earlier);
+            if (m_files->replaceFile(report.temporaryPath, report.landing) == 0)
+                return "the earlier report is put back";
+        } catch (const EInOutError&) {
+            // Then at least no report of a script that is not there stays.
+        }
+        static_cast<void>(platform::removeFile(report.temporaryPath));
+    }
+    if (platform::removeFile(report.landing) == 0)
+        return earlier ? "the earlier report could not be put back, and the new one is removed"
+                       : "the new report is removed";
+    return "the new report " + shownName(report.landing) + " describes a script that was not written: delete it";
 }
 
 std::unique_ptr<ScriptWriter> makeScriptWriter()

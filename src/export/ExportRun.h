@@ -7,30 +7,33 @@
 //   kv::FormCreateResult r = session.FormCreate(kv::GetExePath(platform::executablePath()));
 //   // r.message: the plain message to show ("Not all the data files are at ..."), if any;
 //   // an exception that leaves FormCreate is the connection's error, for the error box.
-//   // r.exportEnabled: ConvertBtn's enabled state.
-//   session.ConvertBtnClick(window);        // "database1 not connected", or one whole export run;
+//   // r.exportEnabled: whether Database1 is connected; r.missingFiles: the files the check lacks.
+//   r = session.ConvertBtnClick(window);    // the check again, and when it passes one whole export run;
 //                                           // a failure leaves as ExportFailure, whose message
 //                                           // (failureText) is the error box's text.
 //
 // What one run does on the window, in order (a front end may rely on it):
-//   ConvertBtnClick while Database1 is not connected: showMessage("database1 not connected"), nothing else;
-//   no file is created or changed.
-//   The script cannot be put in place (checked before any table by checkDestination: a missing folder, a
-//   folder or device at its path, a table the export reads, a read-only or held earlier script...) or
-//   cannot be created:
-//   the failure, and no call on the window at all; Database1 stays connected for another try.
+//   ConvertBtnClick repeats the start check (FormCreate's, with the same folders) and exports only when it
+//   passes: with files missing it returns the check's result, calls nothing on the window and changes no
+//   file.
+//   The script or its report cannot be put in place (each checked before any table by checkDestination: a
+//   missing folder, a folder or device at its path, a table the export reads, a read-only or held earlier
+//   file...) or the script cannot be created: the failure, and no call on the window at all; Database1
+//   stays connected for another try.
 //   Otherwise: setCursor(crHourGlass), setProgressBarVisible(true), setConvertButtonVisible(false),
 //   setProgressPosition(0), then per table tableStarted / recordsWritten... / tableFinished and
-//   setProgressPosition(5, 10, 40, 60, 65, 85, 90, 100); the script is completed, closed and put in place;
-//   then setCursor(crDefault), setProgressBarVisible(false), Database1 disconnected,
-//   setConvertButtonVisible(true), and last showMessage("Finished converting."), so that the message is
-//   shown only once the script is whole and in place, and nothing is left to fail after it.
-//   On a failure after the script was created: the temporary script is removed (an earlier script stays
-//   as it was), setCursor(crDefault), Database1 disconnected, setConvertButtonVisible(true) over the bar
-//   left at its last value, and the failure leaves ConvertBtnClick as ExportFailure. While the temporary
-//   script exists, a signal or console event that ends the process removes it first.
+//   setProgressPosition(5, 10, 40, 60, 65, 85, 90, 100); the script is completed and closed, its report
+//   written, and both put in place (the report first); then setCursor(crDefault),
+//   setProgressBarVisible(false), Database1 disconnected, setConvertButtonVisible(true), and last
+//   showMessage(FinishedMessage()), so that the message is shown only once the script and its report are
+//   whole and in place, and nothing is left to fail after it.
+//   On a failure after the script was created: the temporary files are removed (an earlier script and
+//   report stay as they were), setCursor(crDefault), Database1 disconnected, setConvertButtonVisible(true)
+//   over the bar left at its last value, and the failure leaves ConvertBtnClick as ExportFailure. While the
+//   temporary script exists, a signal or console event that ends the process removes it first.
 
 #include "data/Database.h"
+#include "export/Destination.h"
 #include "export/ExportFailure.h"
 #include "export/ExportWindow.h"
 #include "export/SQLFileCreate.h"
@@ -86,8 +89,25 @@ std::string GetExePath(const std::string& executablePath);
 struct FormCreateResult {
     std::optional<std::string> message; // for the plain message box
     bool exportEnabled = false;
-    // The first required file that was missing (the window's message does not name it; the CLI does).
+    // The first required file that was missing, and all of them in the order they are tested.
     std::optional<std::string> missingFile;
+    std::vector<std::string> missingFiles;
+    // The source folder was missing and could not be created (a folder that may not be written, a file of
+    // its name in the way): the files can be put nowhere until the program is somewhere else.
+    bool sourceFolderNotCreated = false;
+};
+
+// The file operations of a run that tests make fail where a real system seldom does on cue (a folder that
+// cannot be created, a rename refused, a disk full under the report); the platform's by default.
+class FileOperations {
+public:
+    virtual ~FileOperations() = default;
+    // Creates one folder; true when it was created.
+    virtual bool createDirectory(const std::string& path);
+    // Creates the file at `path`, which must not exist yet, with `bytes` in it. Throws EInOutError.
+    virtual void writeNewFile(const std::string& path, const std::string& bytes);
+    // As platform::replaceFile: 0 or an input/output code.
+    virtual int replaceFile(const std::string& from, const std::string& to);
 };
 
 // What the run writes the script with. The export core's ScriptFile and SQLFileCreate in a normal run
@@ -130,10 +150,13 @@ public:
     // ExportFolder is the script's folder.
     FormCreateResult FormCreate(const std::string& sourceFolder, const std::string& scriptPath);
 
-    // "database1 not connected", or ConvertData.
-    void ConvertBtnClick(ExportWindow& window);
+    // The start check again (files copied in since, a program closed that held a table) and, when it
+    // passes, ConvertData. Returns the check's result; throws what FormCreate and ConvertData throw.
+    FormCreateResult ConvertBtnClick(ExportWindow& window);
     // One whole export run; throws ExportFailure once the window is back in its state.
     void ConvertData(ExportWindow& window);
+    // The end message: "Finished converting.", then a line naming the script and its report.
+    std::string FinishedMessage() const;
 
     const std::string& SourceFolder() const { return m_sourceFolder; }
     // The script's folder, ending in its separator.
@@ -142,6 +165,17 @@ public:
     // The temporary file a run writes before it puts it in place of ScriptPath (same folder, so the
     // replacement is one rename): ScriptPath, or where its symbolic link leads, + "." + process id + ".tmp".
     std::string TemporaryScriptPath() const;
+
+    // The report of a run: beside the script (reportPathFor) unless another path is given (the command
+    // line's --report); none with setNoReport (--no-report), which then removes an earlier report beside
+    // the script, since it would describe another script.
+    void setReportPath(const std::string& path) { m_reportPath = path; }
+    void setNoReport() { m_writeReport = false; }
+    bool WritesReport() const { return m_writeReport; }
+    std::string ReportPath() const;
+    // What went wrong with a run that wrote its script, which the user should hear of: an earlier report that
+    // --no-report could not remove. Empty when nothing did.
+    const std::string& ReportNotice() const { return m_reportNotice; }
     TDatabase& Database1() { return m_database; }
     TQuery& Query1() { return m_query; }
 
@@ -156,9 +190,18 @@ public:
 
     // Replaces the script writer (tests). The session owns it.
     void setScriptWriter(std::unique_ptr<ScriptWriter> writer) { m_writer = std::move(writer); }
+    // Replaces the file operations (tests). The session owns them.
+    void setFileOperations(std::unique_ptr<FileOperations> files) { m_files = std::move(files); }
 
 private:
     FormCreateResult check(const std::string& sourceFolder, const std::string& scriptPath);
+    // Writes the report of the run whose script has just been closed into the report's temporary. Throws
+    // EInOutError.
+    void writeReport(const Destination& report) const;
+    // After the new report took the place of `earlier` (none: there was no report) and the script then
+    // could not take its place: the earlier report back, or the new one removed, so that the report
+    // describes the script beside it. Returns what was done, for the failure's message.
+    std::string restoreReport(const Destination& report, const std::optional<std::string>& earlier) const;
 
     TDatabase m_database;
     TQuery m_query;
@@ -167,6 +210,11 @@ private:
     // given path for the command line.
     std::string m_scriptPath;
     std::unique_ptr<ScriptWriter> m_writer;
+    std::unique_ptr<FileOperations> m_files = std::make_unique<FileOperations>();
+    std::optional<std::string> m_reportPath; // given instead of the one beside the script
+    bool m_writeReport = true;
+    std::string m_reportNotice;
+    std::string m_runStarted; // the local time the last run started
     std::vector<std::string> m_salvageReport;
     std::vector<TableResult> m_lastRun;
 };

@@ -80,4 +80,14 @@ std::vector<TableCheck> checkSourceFolder(const std::string& sourceFolder, bool 
     return checks;
 }
 
+std::vector<std::string> lockFilesIn(const std::string& sourceFolder)
+{
+    std::vector<std::string> paths;
+    for (const char* lockFile : { "PDOXUSRS.LCK", "PARADOX.LCK", "PDOXUSRS.NET" }) {
+        for (const auto& entry : platform::findIgnoringCase(sourceFolder, lockFile))
+            paths.push_back(platform::joinPath(sourceFolder, entry.name));
+    }
+    return paths;
+}
+
 } // namespace kv

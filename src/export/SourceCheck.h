@@ -35,4 +35,13 @@ struct TableCheck {
 // folder cannot be connected (it does not exist), and EInOutError when the statements cannot be sent nowhere.
 std::vector<TableCheck> checkSourceFolder(const std::string& sourceFolder, bool salvage = false);
 
+// The Paradox lock files in `sourceFolder`, in any letter case, as paths: a program may have had the tables
+// open, and tables copied while in use may be incomplete.
+std::vector<std::string> lockFilesIn(const std::string& sourceFolder);
+
+// What to do about lock files found in the source folder.
+inline constexpr char LockFileAdvice[]
+    = "close every program that uses these tables, delete the lock files from the copy (never from the V4 "
+      "installation) and copy the tables again if they were copied while in use";
+
 } // namespace kv

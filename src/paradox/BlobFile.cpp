@@ -156,7 +156,8 @@ const ByteSource& BlobFile::source(const Where& where) const
             platform::InputFile file;
             const int code = file.open(m_location.path);
             if (code != 0)
-                throw EDatabaseError(where(), m_location.name + " cannot be opened: " + EInOutError::explained(code));
+                throw EDatabaseError(
+                    where(), m_location.name + " cannot be opened: " + EInOutError::explained(code), code);
             // Another file than the one found beside the table as it was opened (the tables copied again
             // since) does not belong with what was read of the table.
             if (m_location.state && *m_location.state != file.openedState()) {

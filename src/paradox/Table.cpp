@@ -183,7 +183,8 @@ std::unique_ptr<Table> Table::openFile(const std::string& dbPath, bool salvage)
     platform::InputFile file;
     const int code = file.open(dbPath);
     if (code != 0)
-        throw EDatabaseError(DataPlace { name, 0, {} }, "the file cannot be opened: " + EInOutError::explained(code));
+        throw EDatabaseError(
+            DataPlace { name, 0, {} }, "the file cannot be opened: " + EInOutError::explained(code), code);
     auto table = std::make_unique<TableImpl>(fileSource(std::move(file)), name, BlobFile(BlobFileLocation {}), salvage);
     // Looked for once the table itself is known to be sound, so that its own damage is reported first.
     table->setBlobFile(BlobFile(locateBlobFile(dbPath, name)));

@@ -269,6 +269,10 @@ public:
 // progress line into "| head -1" does not end the process); nothing to do on Windows.
 void ignoreClosedPipes();
 
+// The time now on this computer's clock and in its time zone, to the second, with the zone's offset from
+// UTC: "2026-12-19 09:41:07 +01:00".
+std::string localTimeText();
+
 // The names of the entries of a folder ("" is the current one); empty when it cannot be read.
 std::vector<std::string> folderEntries(const std::string& folder);
 

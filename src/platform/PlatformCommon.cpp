@@ -1,11 +1,14 @@
-// What both sides of the platform layer share: path arithmetic, which file has a name, and moving an open
-// input file.
+// What both sides of the platform layer share: path arithmetic, which file has a name, moving an open
+// input file, and the local time's text (the C library has it on both, under two names).
 
 #include "platform/Platform.h"
 
 #include "base/Text.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <utility>
 
 namespace kv::platform {
@@ -116,6 +119,29 @@ bool InputFile::changedSinceOpened() const
     const std::optional<FileState> now = state();
     const std::optional<FileState> named = fileState(m_path);
     return !now || !named || *now != m_opened || *named != m_opened;
+}
+
+std::string localTimeText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    long offsetSeconds = 0;
+#ifdef _WIN32
+    localtime_s(&local, &now);
+    std::tm asUtc = local;
+    offsetSeconds = static_cast<long>(_mkgmtime(&asUtc) - now);
+#else
+    localtime_r(&now, &local);
+    offsetSeconds = local.tm_gmtoff;
+#endif
+    // A zone is never more than a day off UTC, so the offset's hours take two digits.
+    constexpr long kMinutesADay = 24L * 60;
+    const int offsetMinutes = static_cast<int>(std::labs(offsetSeconds) / 60 % kMinutesADay);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %c%02d:%02d", local.tm_year + 1900,
+        local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offsetSeconds < 0 ? '-' : '+',
+        offsetMinutes / 60, offsetMinutes % 60);
+    return text;
 }
 
 } // namespace kv::platform

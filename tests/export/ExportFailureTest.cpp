@@ -34,6 +34,12 @@ TEST(FailureText, NamesThePlaceAndKeepsTheCauseAtItsEnd)
         std::string text;
     };
     const std::string script = "C:\\Tools\\KelvatropeV4Data.sql";
+    const std::string report = "C:\\Tools\\KelvatropeV4Data.txt";
+    auto withReport = [&](FailureRecord failure, const std::string& restored = {}) {
+        failure.report = report;
+        failure.reportRestored = restored;
+        return failure;
+    };
     const Case cases[] = {
         { record(ExportStep::ExportingTable, "Appres", { "appres.db", 3, "Datum" },
               "'day -366' is not a valid date and time", 0),
@@ -47,28 +53,40 @@ TEST(FailureText, NamesThePlaceAndKeepsTheCauseAtItsEnd)
             "table AppChg: V4SourceFiles/appchg.db: the table does not exist" },
         // A line of the script that cannot be written is the script's failure, not the table's.
         { record(ExportStep::ExportingTable, "Appitems", { "appitems.db", 2230, {} }, "Disk full", 101),
-            "cannot write the script " + script + " (at appitems.db: record 2230): the disk is full (Disk full)" },
+            "cannot write the script " + script + " (at appitems.db: record 2230): the disk is full" },
         { record(ExportStep::CheckingScript, {}, {}, "the folder C:\\Tools\\ does not exist", 0),
             "cannot write the script " + script + ": the folder C:\\Tools\\ does not exist" },
         { record(ExportStep::CheckingScript, {}, {}, "File access denied", 5),
             "cannot replace " + script
-                + ": File access denied. Is it open in another program? The earlier script is unchanged." },
+                + ": access is denied. Is it open in another program? The earlier script is unchanged." },
         { record(ExportStep::CheckingScript, {}, {}, "I/O error 32", 32),
-            "cannot replace " + script
-                + ": another program holds the file open (I/O error 32). The earlier script is unchanged." },
+            "cannot replace " + script + ": another program holds the file open. The earlier script is unchanged." },
         { record(ExportStep::CreatingScript, {}, {}, "I/O error 19", 19),
-            "cannot write the script " + script + ": the disk is write-protected (I/O error 19)" },
+            "cannot write the script " + script + ": the disk is write-protected" },
         { record(ExportStep::CreatingScript, {}, {}, "Invalid filename", 3),
-            "cannot write the script " + script
-                + ": the folder does not exist or the name is not valid (Invalid filename)" },
+            "cannot write the script " + script + ": the folder does not exist or the name is not valid" },
         { record(ExportStep::CreatingScript, {}, {}, "I/O error 1117", 1117),
             "cannot write the script " + script + ": I/O error 1117" },
         { record(ExportStep::ClosingScript, {}, {}, "Disk full", 101),
-            "cannot complete the script " + script
-                + ": the disk is full (Disk full); the earlier script is unchanged" },
+            "cannot complete the script " + script + ": the disk is full; the earlier script is unchanged" },
         { record(ExportStep::ReplacingScript, {}, {}, "File access denied", 5),
             "cannot replace " + script
-                + ": File access denied. Is it open in another program? The earlier script is unchanged." },
+                + ": access is denied. Is it open in another program? The earlier script is unchanged." },
+        // The report beside the script: its own steps, and what became of it when the script's rename failed.
+        { withReport(record(ExportStep::CheckingReport, {}, {}, "it is a folder", 0)),
+            "cannot write the report " + report + ": it is a folder" },
+        { withReport(record(ExportStep::CheckingReport, {}, {}, "I/O error 32", 32)),
+            "cannot replace " + report
+                + ": another program holds the file open. The earlier script and report are unchanged." },
+        { withReport(record(ExportStep::WritingReport, {}, {}, "Disk full", 101)),
+            "cannot write the report " + report + ": the disk is full; the earlier script and report are unchanged" },
+        { withReport(record(ExportStep::ReplacingReport, {}, {}, "I/O error 32", 32)),
+            "cannot replace " + report
+                + ": another program holds the file open. The earlier script and report are unchanged." },
+        { withReport(record(ExportStep::ReplacingScript, {}, {}, "I/O error 32", 32), "the earlier report is put back"),
+            "cannot replace " + script
+                + ": another program holds the file open. The earlier script is unchanged; the earlier report is put "
+                  "back." },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kv::failureText(c.failure), c.text);

@@ -102,7 +102,8 @@ TEST_F(ExportRunTest, ACompleteRunShowsTheMessageOnlyOnceTheScriptIsInPlace)
         "cursor default",
         "bar hidden",
         "button shown",
-        "message Finished converting.",
+        "message Finished converting.\nThe script is " + m_session.ScriptPath() + ", its report "
+            + m_session.ReportPath() + ".",
     };
     EXPECT_EQ(m_window.calls, expected);
     // While the message was open the script was already whole, closed and in place.
@@ -113,28 +114,51 @@ TEST_F(ExportRunTest, ACompleteRunShowsTheMessageOnlyOnceTheScriptIsInPlace)
     EXPECT_EQ(script(), kCompleteScript);
     EXPECT_FALSE(temporaryLeft());
 
-    // One export per process: the run disconnected Database1, and nothing connects it again.
+    // The run disconnected Database1; the next press checks the folder again, connects and exports.
+    EXPECT_FALSE(m_session.Database1().Connected());
     m_window.calls.clear();
     EXPECT_EQ(press(), "");
-    EXPECT_EQ(m_window.calls, std::vector<std::string> { "message database1 not connected" });
+    EXPECT_EQ(m_window.calls, expected);
+    EXPECT_EQ(m_writer->created, 2);
     EXPECT_EQ(script(), kCompleteScript);
 }
 
-TEST_F(ExportRunTest, APressWhileNotConnectedCreatesAndChangesNothing)
+// A press repeats the start check: with a table gone since, nothing is created or changed, and the window
+// hears nothing (the front end shows the check's message); once it is back, the press exports.
+TEST_F(ExportRunTest, APressWithAFileMissingCreatesAndChangesNothing)
 {
-    m_session.Database1().Close();
+    fs::rename(sourceFolder() + "appres.db", exePath() + "appres.db");
     const auto before = listFolder(exePath());
-    EXPECT_EQ(press(), "");
-    EXPECT_EQ(m_window.calls, std::vector<std::string> { "message database1 not connected" });
+    kv::FormCreateResult result;
+    EXPECT_NO_THROW(result = m_session.ConvertBtnClick(m_window));
+    EXPECT_FALSE(result.exportEnabled);
+    EXPECT_EQ(result.missingFiles, std::vector<std::string> { "appres.db" });
+    EXPECT_TRUE(m_window.calls.empty());
     EXPECT_EQ(listFolder(exePath()), before);
     EXPECT_EQ(script(), kEarlierScript);
     EXPECT_EQ(m_writer->created, 0);
+
+    fs::rename(exePath() + "appres.db", sourceFolder() + "appres.db");
+    EXPECT_TRUE(m_session.ConvertBtnClick(m_window).exportEnabled);
+    EXPECT_EQ(script(), kCompleteScript);
+}
+
+// After a failed run (a table held by the V4 program, say) a press once the cause is gone exports.
+TEST_F(ExportRunTest, AFailedRunIsTriedAgainByTheNextPress)
+{
+    m_writer->failTable = "AppChg";
+    EXPECT_EQ(press(), "appchg.db: record 3, field Amount: damaged");
+    EXPECT_FALSE(m_session.Database1().Connected());
+    m_writer->failTable.clear();
+    EXPECT_EQ(press(), "");
+    EXPECT_EQ(script(), kCompleteScript);
+    EXPECT_EQ(m_window.messages().size(), 1U);
 }
 
 TEST_F(ExportRunTest, AScriptThatCannotBeCreatedLeavesEverythingAsItWasAndALaterPressTriesAgain)
 {
     m_writer->failCreate = 5;
-    EXPECT_EQ(press(), "cannot write the script " + m_session.ScriptPath() + ": access is denied (File access denied)");
+    EXPECT_EQ(press(), "cannot write the script " + m_session.ScriptPath() + ": access is denied");
     EXPECT_TRUE(m_window.calls.empty());
     EXPECT_TRUE(m_session.Database1().Connected());
     EXPECT_EQ(script(), kEarlierScript);
@@ -145,7 +169,7 @@ TEST_F(ExportRunTest, AScriptThatCannotBeCreatedLeavesEverythingAsItWasAndALater
 
     m_writer->failCreate = 0;
     EXPECT_EQ(press(), "");
-    EXPECT_EQ(m_window.calls.back(), "message Finished converting.");
+    EXPECT_EQ(m_window.calls.back().rfind("message Finished converting.\n", 0), 0U);
     EXPECT_EQ(script(), kCompleteScript);
 }
 
@@ -314,7 +338,9 @@ TEST_F(ExportRunTest, AScriptPathThatIsALinkIsWrittenWhereItPoints)
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(fs::read_symlink(link), "real/V4Data.sql");
         EXPECT_EQ(readFile(real), kCompleteScript);
-        EXPECT_EQ(listFolder(scratch.path()), (std::vector<std::string> { "KelvatropeV4Data.sql", "real" }));
+        // The report is named after the script as the user gave it, beside that name.
+        EXPECT_EQ(listFolder(scratch.path()),
+            (std::vector<std::string> { "KelvatropeV4Data.sql", "KelvatropeV4Data.txt", "real" }));
         EXPECT_EQ(listFolder(scratch.path() + "/real"), std::vector<std::string> { "V4Data.sql" });
     }
 }
@@ -351,7 +377,7 @@ TEST_F(ExportRunTest, AFailureAfterCreationRemovesTheTemporaryScriptAndKeepsTheE
         kv::ExportStep step;
         int lastPosition;
     };
-    const std::string full = ": the disk is full (Disk full)";
+    const std::string full = ": the disk is full";
     const Case cases[] = {
         { "a damaged table", "AppChg", 0, false, false, "appchg.db: record 3, field Amount: damaged",
             kv::ExportStep::ExportingTable, 40 },
@@ -366,7 +392,8 @@ TEST_F(ExportRunTest, AFailureAfterCreationRemovesTheTemporaryScriptAndKeepsTheE
         { "a full disk at the close", "", 0, true, false, full + "; the earlier script is unchanged",
             kv::ExportStep::ClosingScript, 100 },
         { "a script that cannot be replaced", "", 0, false, true,
-            ": File access denied. Is it open in another program? The earlier script is unchanged.",
+            ": access is denied. Is it open in another program? The earlier script is unchanged; the new report is "
+            "removed.",
             kv::ExportStep::ReplacingScript, 100 },
     };
     for (const auto& c : cases) {
@@ -415,11 +442,8 @@ TEST_F(ExportRunTest, AFailureAfterCreationRemovesTheTemporaryScriptAndKeepsTheE
         EXPECT_EQ(listFolder(scratch.path()).size(), 1U) << "a temporary file was left";
         EXPECT_EQ(failure.step, c.step);
         EXPECT_FALSE(failure.temporaryLeftBehind);
-        // The run had created its file: the process has had its export.
+        // The run disconnected Database1; a press connects it again.
         EXPECT_FALSE(session.Database1().Connected());
-        window.calls.clear();
-        session.ConvertBtnClick(window);
-        EXPECT_EQ(window.calls, std::vector<std::string> { "message database1 not connected" });
     }
 }
 

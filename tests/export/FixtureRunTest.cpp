@@ -67,10 +67,10 @@ TEST_F(FixtureRun, UpperCaseTableFilesGiveTheExpectedScriptInPlaceWhenTheMessage
     const std::string script = m_out.path() + kSep + "KelvatropeV4Data.sql";
     writeFile(script, "an earlier script\r\n");
     EXPECT_EQ(run("blobs", script), "");
-    ASSERT_EQ(m_window.messages(), std::vector<std::string> { "Finished converting." });
+    ASSERT_EQ(m_window.messages(), std::vector<std::string> { m_session.FinishedMessage() });
     EXPECT_TRUE(m_window.scriptAtMessage[0] == expected("blobs"));
     EXPECT_FALSE(m_window.temporaryAtMessage[0]);
-    EXPECT_EQ(listFolder(m_out.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
+    EXPECT_EQ(listFolder(m_out.path()), (std::vector<std::string> { "KelvatropeV4Data.sql", "KelvatropeV4Data.txt" }));
 }
 
 TEST_F(FixtureRun, AFailingTableLeavesTheEarlierScriptAndNoTemporaryFile)
@@ -102,7 +102,7 @@ TEST_F(FixtureRun, AFullDiskLeavesTheEarlierScriptAndNoTemporaryFile)
         GTEST_SKIP() << disk.reason();
     const std::string script = disk.path() + kSep + "KelvatropeV4Data.sql";
     writeFile(script, "an earlier script\r\n");
-    EXPECT_NE(run("large", script).find(": the disk is full (Disk full)"), std::string::npos);
+    EXPECT_NE(run("large", script).find(": the disk is full"), std::string::npos);
     EXPECT_EQ(readFile(script), "an earlier script\r\n");
     EXPECT_EQ(listFolder(disk.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
     EXPECT_EQ(m_window.calls.back(), "button shown");
@@ -119,7 +119,7 @@ TEST_F(FixtureRun, ADiskThatFillsAtTheCloseIsAFailureAndNoFinishedMessage)
     const std::string script = disk.path() + kSep + "KelvatropeV4Data.sql";
     writeFile(script, "an earlier script\r\n");
     EXPECT_EQ(run("scalar-types", script),
-        "cannot complete the script " + script + ": the disk is full (Disk full); the earlier script is unchanged");
+        "cannot complete the script " + script + ": the disk is full; the earlier script is unchanged");
     EXPECT_EQ(m_failure.step, kv::ExportStep::ClosingScript);
     EXPECT_TRUE(m_window.messages().empty());
     const std::vector<std::string> tail = { "position 100", "cursor default", "button shown" };

@@ -346,7 +346,7 @@ TEST(TableReader, OpensFilesAndFindsTheMbInAnyLetterCase)
             "APPRES.DB: record 1, field Comments: the value is stored in APPRES.MB, which is missing");
     }
     EXPECT_THROW_MSG(Table::openFile((folder / "appitems.db").string()), kv::EDatabaseError,
-        "appitems.db: the file cannot be opened: the file does not exist (File not found)");
+        "appitems.db: the file cannot be opened: the file does not exist");
 }
 
 TEST(TableReader, CallsOutOfOrderAreInternalErrors)

@@ -53,7 +53,9 @@ TEST(WindowsDriveRoot, TheProgramInARootFindsItsFoldersThereAndExports)
     EXPECT_EQ(session.Database1().Params, std::vector<std::string> { "path=" + root + "V4SourceFiles\\" });
     kv::test::RecordingWindow window;
     session.ConvertBtnClick(window);
-    EXPECT_EQ(window.messages(), std::vector<std::string> { "Finished converting." });
+    EXPECT_EQ(window.messages(),
+        std::vector<std::string> { "Finished converting.\nThe script is " + root + "KelvatropeV4Data.sql, its report "
+            + root + "KelvatropeV4Data.txt." });
     EXPECT_EQ(kv::test::readFile(root + "KelvatropeV4Data.sql"),
         kv::test::readFile(fixtures + "/expected/KelvatropeV4Data.sql"));
 }

@@ -123,10 +123,9 @@ TEST(PlatformWindows, AnExportOverAScriptHeldOpenFailsAndLeavesItIntact)
             EXPECT_TRUE(code == 5 || code == 32) << "access denied or sharing violation, got " << code;
             EXPECT_EQ(error.message(),
                 "cannot replace " + script
-                    + (code == 5
-                            ? ": File access denied. Is it open in another program? The earlier script is unchanged."
-                            : ": another program holds the file open (I/O error 32). The earlier script is "
-                              "unchanged."));
+                    + (code == 5 ? ": access is denied. Is it open in another program? The earlier script is unchanged."
+                                 : ": another program holds the file open. The earlier script is "
+                                   "unchanged."));
         }
     }
     EXPECT_TRUE(window.messages().empty()) << "no \"Finished converting.\" for a script not in place";
