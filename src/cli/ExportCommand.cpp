@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "export/ExportRun.h"
 #include "export/ExportWindow.h"
+#include "export/SourceCheck.h"
 #include "export/TextReportText.h"
 #include "platform/Platform.h"
 
@@ -57,7 +58,8 @@ public:
     void setProgressBarVisible(bool /*visible*/) override { }
     void setProgressPosition(int /*position*/) override { }
     void setConvertButtonVisible(bool /*visible*/) override { }
-    void showMessage(const std::string& text) override { m_messages.push_back(text); }
+    // The end message's first line: its second names the script and the report, as the summary's last lines do.
+    void showMessage(const std::string& text) override { m_messages.push_back(text.substr(0, text.find('\n'))); }
 
     void tableStarted(const std::string& table, std::uint64_t total) override
     {
@@ -148,22 +150,11 @@ bool stderrIsTerminal()
 #endif
 }
 
-std::vector<std::string> lockFilesIn(const std::string& sourceFolder)
-{
-    std::vector<std::string> paths;
-    for (const char* lockFile : { "PDOXUSRS.LCK", "PARADOX.LCK", "PDOXUSRS.NET" }) {
-        for (const auto& entry : platform::findIgnoringCase(sourceFolder, lockFile))
-            paths.push_back(platform::joinPath(sourceFolder, entry.name));
-    }
-    return paths;
-}
-
 void warnOfLockFiles(const std::string& sourceFolder)
 {
     for (const std::string& path : lockFilesIn(sourceFolder))
-        std::cerr << "kelvatrope: warning: " << shownName(path)
-                  << " is a Paradox lock file: close every program that uses these tables, delete the lock "
-                     "files and copy the tables again if they were copied while in use\n";
+        std::cerr << "kelvatrope: warning: " << shownName(path) << " is a Paradox lock file: " << LockFileAdvice
+                  << '\n';
 }
 
 std::string sourceFolderError(const std::string& sourceFolder)
@@ -199,8 +190,12 @@ int runExport(const ExportOptions& options)
 
     ExportSession session;
     session.setSalvage(options.salvage);
+    if (options.noReport)
+        session.setNoReport();
     try {
         const FormCreateResult check = session.FormCreate(options.source, options.output);
+        if (!options.report.empty())
+            session.setReportPath(options.report);
         if (check.missingFile) {
             std::cerr << "kelvatrope: error: "
                       << shownName(platform::joinPath(session.SourceFolder(), *check.missingFile)) << " is missing ("
@@ -223,7 +218,7 @@ int runExport(const ExportOptions& options)
                   << '\n';
     TerminalWindow window(stderrIsTerminal(), options.quiet);
     try {
-        session.ConvertBtnClick(window);
+        session.ConvertData(window);
     } catch (const ExportFailure& error) {
         window.endLine();
         std::cerr << "kelvatrope: error: " << error.what() << '\n';
@@ -245,7 +240,11 @@ int runExport(const ExportOptions& options)
         for (const auto& message : window.messages())
             std::cerr << message << '\n';
         std::cerr << "Script written: " << shownName(session.ScriptPath()) << '\n';
+        if (session.WritesReport())
+            std::cerr << "Report written: " << shownName(session.ReportPath()) << '\n';
     }
+    if (!session.ReportNotice().empty())
+        std::cerr << "kelvatrope: warning: " << session.ReportNotice() << '\n';
     // The sqlcmd advice even when quiet: without -x the script does not run as it was written.
     if (const auto notice = runSubstitutionNotice(session.LastRun(), platform::fileNameOf(session.ScriptPath())))
         std::cerr << *notice << '\n';
@@ -271,6 +270,10 @@ void addExportCommand(CLI::App& app, Run& run)
     CLI::App* command = app.add_subcommand("export", "Write the T-SQL script of a folder's eight tables");
     command->add_option("--source", options->source, "The folder of the version-4 tables")->capture_default_str();
     command->add_option("--output", options->output, "The script (replaced only once whole)")->capture_default_str();
+    CLI::Option* report
+        = command->add_option("--report", options->report, "The report (default: the script's name, .txt for .sql)");
+    command->add_flag("--no-report", options->noReport, "Write no report; remove the one beside the script")
+        ->excludes(report);
     command->add_flag("--salvage", options->salvage, "Write what damaged tables hold; report losses; exit 3");
     command->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
     command->callback([options, &run] { run = [options] { return runExport(*options); }; });

@@ -21,6 +21,8 @@ void addExportCommand(CLI::App& app, Run& run);
 struct ExportOptions {
     std::string source; // the folder of the tables
     std::string output; // the script
+    std::string report; // the report; empty: beside the script
+    bool noReport = false; // no report, and an earlier one beside the script removed
     bool salvage = false; // what cannot be read is left out and reported
     bool quiet = false; // nothing but errors
 };
@@ -31,10 +33,7 @@ int runExport(const ExportOptions& options);
 // The error to show for a --source that names no folder, or "" for a folder.
 std::string sourceFolderError(const std::string& sourceFolder);
 
-// The Paradox lock files in `sourceFolder`, in any letter case, as paths (a program may still have the
-// tables open).
-std::vector<std::string> lockFilesIn(const std::string& sourceFolder);
-// Warns on stderr of each of them.
+// Warns on stderr of each Paradox lock file in `sourceFolder` (lockFilesIn).
 void warnOfLockFiles(const std::string& sourceFolder);
 
 // Whether stderr is a terminal (a progress line is then rewritten in place).

@@ -180,6 +180,7 @@ TEST_F(Cli, WrongUsageExitsWithTwoNamingTheWrongWord)
         { "--bogus", "kelvatrope: unknown option '--bogus'\n" },
         { "export --bogus", "kelvatrope: the following argument was not expected: --bogus\n" },
         { "export --source", "kelvatrope: --source: 1 required TEXT missing\n" },
+        { "export --report r.txt --no-report", "kelvatrope: --report excludes --no-report\n" },
         { "check extra", "kelvatrope: the following argument was not expected: extra\n" },
         { "dump", "kelvatrope: TABLE is required\n" },
     };

@@ -7,12 +7,53 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <sstream>
+
 namespace {
 
 using namespace kv::test::cli;
 using kv::test::TableSpec;
 using kv::test::Value;
 using kv::test::writeTableFile;
+
+// The rows of a table of counts ("Appitems  20  1") in a text, as its words, whatever the columns' widths.
+std::vector<std::vector<std::string>> countRows(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> row { std::istream_iterator<std::string>(words), {} };
+        if (row.size() == 3 && std::all_of(row[1].begin(), row[1].end(), ::isdigit)
+            && std::all_of(row[2].begin(), row[2].end(), ::isdigit))
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+// The report beside the script says what the summary says: the same counts per table, and the cleaning's
+// lines word for word (in CR LF lines).
+void expectReportAsSummary(const std::string& report, const std::string& summary)
+{
+    EXPECT_EQ(report.rfind("\xEF\xBB\xBF", 0), 0U);
+    std::string lf = report;
+    for (std::size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at))
+        lf.erase(at, 1);
+    EXPECT_EQ(lf.find('\r'), std::string::npos) << "a line end other than CR LF";
+    EXPECT_EQ(countRows(summary).size(), kv::ExportTables.size() + 1) << "the eight tables and the total";
+    EXPECT_EQ(countRows(lf), countRows(summary));
+    const std::string heading = "What the cleaning changed in the text, beyond trimming:\n";
+    const std::size_t from = summary.find(heading);
+    if (from == std::string::npos) {
+        EXPECT_NE(lf.find("The cleaning changed nothing in the text beyond trimming.\n"), std::string::npos);
+        return;
+    }
+    const std::string cleaning = summary.substr(from, summary.find("\nFinished", from) + 1 - from);
+    EXPECT_NE(lf.find(cleaning), std::string::npos) << cleaning;
+}
 
 TEST_F(Cli, TheGoldenFoldersGiveTheirScriptsByteForByte)
 {
@@ -28,10 +69,34 @@ TEST_F(Cli, TheGoldenFoldersGiveTheirScriptsByteForByte)
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_TRUE(readFile(script) == readFile(kExports + "/" + set + "/expected/KelvatropeV4Data.sql"))
             << "the script differs from the expected one";
-        EXPECT_EQ(listFolder(out.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
+        EXPECT_EQ(
+            listFolder(out.path()), (std::vector<std::string> { "KelvatropeV4Data.sql", "KelvatropeV4Data.txt" }));
         EXPECT_NE(result.err.find("Finished converting.\n"), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
+        expectReportAsSummary(readFile(out.path() + "/KelvatropeV4Data.txt"), result.err);
     }
+}
+
+// The report beside the script by default, elsewhere with --report, none with --no-report, which removes the
+// one beside the script (it would describe another script).
+TEST_F(Cli, TheReportIsBesideTheScriptElsewhereOrNone)
+{
+    copyFolder(source("scalar-types"), m_out.path() + "/V4SourceFiles");
+    const Result beside = kelvatrope("export --output site.sql", m_out.path());
+    EXPECT_EQ(beside.exitCode, 0) << beside.err;
+    EXPECT_EQ(listFolder(m_out.path()), (std::vector<std::string> { "V4SourceFiles", "site.sql", "site.txt" }));
+    EXPECT_NE(beside.err.find("Report written: site.txt\n"), std::string::npos) << beside.err;
+
+    fs::create_directory(m_out.path() + "/reports");
+    const Result elsewhere = kelvatrope("export --output site.sql --report reports/site-7.txt", m_out.path());
+    EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+    EXPECT_EQ(listFolder(m_out.path() + "/reports"), std::vector<std::string> { "site-7.txt" });
+    EXPECT_NE(readFile(m_out.path() + "/reports/site-7.txt").find("\r\nScript:   site.sql\r\n"), std::string::npos);
+
+    const Result none = kelvatrope("export --output site.sql --no-report", m_out.path());
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_EQ(none.err.find("Report written"), std::string::npos) << none.err;
+    EXPECT_EQ(listFolder(m_out.path()), (std::vector<std::string> { "V4SourceFiles", "reports", "site.sql" }));
 }
 
 TEST_F(Cli, TheFailingFoldersExitWithOneNamingTheTableAndLeaveTheEarlierScript)
@@ -93,6 +158,7 @@ TEST_F(Cli, ADamagedTableAmongTheEightFailsTheExport)
         result.err.find("No script was written; the earlier KelvatropeV4Data.sql is as it was.\n"), std::string::npos)
         << result.err;
     EXPECT_EQ(readFile(m_out.path() + "/KelvatropeV4Data.sql"), kEarlierScript);
+    // A failed export writes no report either.
     EXPECT_EQ(listFolder(m_out.path()), (std::vector<std::string> { "KelvatropeV4Data.sql", "V4SourceFiles" }));
 
     const Result check = kelvatrope("check", m_out.path());
@@ -230,6 +296,7 @@ TEST_F(Cli, TheNextRunRemovesTheTemporaryScriptOfAKilledRunAndNoLiveOne)
     std::vector<std::string> expected = kept;
     expected.push_back(live);
     expected.push_back("KelvatropeV4Data.sql");
+    expected.push_back("KelvatropeV4Data.txt");
     expected.push_back("V4SourceFiles");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listFolder(m_out.path()), expected);
@@ -291,8 +358,17 @@ TEST_F(Cli, SalvageWritesWhatTheTablesHoldAndReportsWhatItLeftOut)
     const std::string names = "The script holds column names beyond ASCII, in UTF-8 (first in table AppChg, field "
                               "Mari\xC3\xA9): run it with sqlcmd -f 65001, or sqlcmd reads it in the system's code "
                               "page and the names do not match their columns.\n";
-    EXPECT_NE(salvaged.err.find("Script written: KelvatropeV4Data.sql\n" + names + report), std::string::npos)
+    EXPECT_NE(salvaged.err.find(
+                  "Script written: KelvatropeV4Data.sql\nReport written: KelvatropeV4Data.txt\n" + names + report),
+        std::string::npos)
         << salvaged.err;
+    // The report beside the script says the same, in its CR LF lines, and asks for -f 65001.
+    const std::string written = readFile(m_out.path() + "/KelvatropeV4Data.txt");
+    EXPECT_NE(written.find("Left out by --salvage (the script is not whole):\r\n"
+                           "  Appacc: 10 of 25 records; 15 records that the header counts are not in the file\r\n"),
+        std::string::npos);
+    EXPECT_NE(written.find("  sqlcmd -S SERVER -E -b -x -f 65001 -i KelvatropeV4Data.sql\r\n"), std::string::npos)
+        << written;
     const std::string script = readFile(m_out.path() + "/KelvatropeV4Data.sql");
     auto block = [&script](const std::string& name) {
         const std::size_t from = script.find("DELETE FROM " + name + ";");
@@ -309,7 +385,8 @@ TEST_F(Cli, SalvageWritesWhatTheTablesHoldAndReportsWhatItLeftOut)
     EXPECT_NE(block("AppChg").find(",[Mari\xC3\xA9],"), std::string::npos);
     EXPECT_NE(block("AppChg").find(",[N\xC2\xB0 Licence],"), std::string::npos);
     EXPECT_TRUE(script.ends_with("GO\r\n"));
-    EXPECT_EQ(listFolder(m_out.path()), (std::vector<std::string> { "KelvatropeV4Data.sql", "V4SourceFiles" }));
+    EXPECT_EQ(listFolder(m_out.path()),
+        (std::vector<std::string> { "KelvatropeV4Data.sql", "KelvatropeV4Data.txt", "V4SourceFiles" }));
 
     const Result check = kelvatrope("check --salvage", m_out.path());
     EXPECT_EQ(check.exitCode, 3);
@@ -339,7 +416,7 @@ TEST_F(Cli, AFullDiskFailsWithDiskFullAndKeepsTheEarlierScript)
     EXPECT_NE(result.err.find("kelvatrope: error: cannot write the script " + script + " (at Appitems.DB: record "),
         std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("): the disk is full (Disk full)\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("): the disk is full\n"), std::string::npos) << result.err;
     EXPECT_EQ(readFile(script), kEarlierScript);
     EXPECT_EQ(listFolder(disk.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
 }
