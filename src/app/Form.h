@@ -98,6 +98,11 @@ std::string instructions(std::string_view lineBreak);
 // of "." (a letter or a digit), so "Disk full" becomes "Disk full." while "...folder." and "(code 5)" stay.
 std::string errorBoxText(std::string message);
 
+// The message with its first letter a capital where it begins with a word ("cannot write the script ..."
+// becomes "Cannot write the script ..."); one that begins with a file name or a path ("appres.db: ...")
+// stays as it is, since the name is the file's own.
+std::string sentenceStart(std::string message);
+
 // A length in pixels at DesignDpi for a screen of `dpi` pixels per inch, rounded to the nearest pixel.
 constexpr int scaled(int pixels, int dpi)
 {

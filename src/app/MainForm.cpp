@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "Form.h"
+#include "base/Text.h"
 #include "platform/Platform.h"
 
 #include <exception>
@@ -25,7 +26,11 @@ public:
         if (visible)
             m_view.focusConvertButton();
     }
-    void showMessage(const std::string& text) override { m_view.showMessage(text); }
+    void showMessage(const std::string& text) override
+    {
+        m_view.dropPendingInput();
+        m_view.showMessage(text);
+    }
 
 private:
     View& m_view;
@@ -40,20 +45,32 @@ MainForm::MainForm(View& view)
 
 void MainForm::FormCreate(const std::string& exePath)
 {
-    call([&] {
-        const FormCreateResult result = m_session.FormCreate(exePath);
-        if (result.message)
-            m_view.showMessage(*result.message);
-        m_view.setConvertButtonEnabled(result.exportEnabled);
-    });
+    m_exePath = exePath;
+    call([&] { showMissingFiles(m_session.FormCreate(exePath)); });
+    m_view.setConvertButtonEnabled(true);
 }
 
 void MainForm::ConvertBtnClick()
 {
-    call([&] {
-        RunView view(m_view);
-        m_session.ConvertBtnClick(view);
-    });
+    RunView view(m_view);
+    FormCreateResult result;
+    std::exception_ptr failure;
+    try {
+        result = m_session.ConvertBtnClick(view);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_view.dropPendingInput();
+    if (failure)
+        m_view.showErrorBox(errorBoxTextOf(failure));
+    else
+        showMissingFiles(result);
+}
+
+void MainForm::showMissingFiles(const FormCreateResult& result)
+{
+    if (result.message)
+        m_view.showMessage(missingFilesText(result, m_exePath));
 }
 
 void MainForm::CloseButton1Click()
@@ -73,12 +90,82 @@ std::string errorBoxTextOf(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const ExportFailure& e) {
+        const std::string step = failureNextStep(e.record());
+        std::string text = sentenceStart(e.what());
+        if (step.empty())
+            return errorBoxText(text);
+        if (!text.empty() && text.back() != '.')
+            text += '.';
+        return text + " " + step;
     } catch (const std::exception& e) { // the system's own exceptions (kv::Exception) among them
-        return errorBoxText(e.what());
+        return errorBoxText(sentenceStart(e.what()));
     } catch (...) {
         // Nothing in the program throws anything else; a window that stays up still says something.
         return errorBoxText("Unknown failure");
     }
+}
+
+std::string failureNextStep(const FailureRecord& record)
+{
+    constexpr int kAccessDenied = 5;
+    constexpr int kWriteProtected = 19;
+    constexpr int kHeldOpen = 32;
+    constexpr int kLocked = 33;
+    constexpr int kDiskFull = 101;
+    const int code = record.ioCode;
+    if (code == kDiskFull)
+        return "Make room on the disk and try again.";
+    switch (record.step) {
+    case ExportStep::ExportingTable:
+        if (record.sourceIoCode == kHeldOpen || record.sourceIoCode == kLocked)
+            return "Close the V4 program and try again.";
+        if (record.sourceIoCode != 0 || code != 0)
+            return {};
+        return "Copy the table again from the V4 installation; if it stays damaged, the command line's --salvage "
+               "writes what can be read.";
+    case ExportStep::CheckingScript:
+    case ExportStep::CheckingReport:
+    case ExportStep::ReplacingReport:
+    case ExportStep::ReplacingScript:
+        // The earlier file is held by another program. (Access denied to it asks whether it is open in one
+        // already, in the message.)
+        if (code == kHeldOpen || code == kLocked)
+            return "Close the program that has it open and try again.";
+        if (code == kWriteProtected)
+            return "Move the program to a folder you can write to, such as your Desktop.";
+        return {};
+    case ExportStep::CreatingScript:
+    case ExportStep::WritingReport:
+        if (code == kAccessDenied || code == kWriteProtected)
+            return "Move the program to a folder you can write to, such as your Desktop.";
+        return {};
+    case ExportStep::ClosingScript:
+        return {};
+    }
+    return {};
+}
+
+std::string missingFilesText(const FormCreateResult& result, const std::string& exePath)
+{
+    const std::string folder = exePath.empty() ? std::string("the current folder") : exePath;
+    if (result.sourceFolderNotCreated) {
+        const std::string source = exePath + SourceFolderName;
+        if (platform::pathKind(source) != platform::PathKind::Missing)
+            return std::string("The tables go in a folder named ") + SourceFolderName + " beside the program, but "
+                + source + " is a file, not a folder.\nRename or remove that file, then press the export button.";
+        return std::string("The folder ") + SourceFolderName + " for the tables cannot be created in " + folder
+            + ": the program's folder cannot be written.\nMove the program to a folder you can write to, such as "
+              "your Desktop, and start it there.";
+    }
+    std::string text = result.message.value_or("");
+    if (!result.missingFiles.empty()) {
+        text += "\n"
+            + std::string(
+                result.missingFiles.size() == RequiredSourceFiles.size() ? "All eight are missing: " : "Missing: ")
+            + listText(result.missingFiles) + ".";
+    }
+    return text;
 }
 
 } // namespace kv::form

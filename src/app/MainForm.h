@@ -17,8 +17,18 @@ namespace kv::form {
 // tests' folders).
 std::string executableFolder(const std::optional<std::string>& standIn);
 
-// The text the error box shows for a failure: its message, with errorBoxText's full stop.
+// The text the error box shows for a failure: its message begun as a sentence (sentenceStart), then the
+// next step where the failure has one (failureNextStep), with errorBoxText's full stop.
 std::string errorBoxTextOf(const std::exception_ptr& failure);
+
+// What the user of the window can do about a failed export, as a sentence: "Close the V4 program and try
+// again." for a table held open. Empty where nothing they do would help.
+std::string failureNextStep(const FailureRecord& record);
+
+// The box of a start check that found files missing: the check's message and the files it lacks; or, where
+// the source folder could not be created beside the program (`exePath`), that, and where to put the
+// program instead.
+std::string missingFilesText(const FormCreateResult& result, const std::string& exePath);
 
 // Calls `handler`; an exception that leaves it goes to `showErrorBox` as errorBoxTextOf gives it, and
 // the caller goes on.
@@ -41,19 +51,24 @@ public:
     virtual void showErrorBox(const std::string& text) = 0;
     // Closes the main window, which ends the program.
     virtual void closeWindow() = 0;
+    // Drops the keys and clicks that came while the export ran and the window took no input: they were
+    // meant for a window that did not listen, and handed on they would dismiss the box that follows
+    // before it is seen, or start another export.
+    virtual void dropPendingInput() = 0;
 };
 
 class MainForm {
 public:
     explicit MainForm(View& view);
 
-    // The source folder check for the executable's folder `exePath` (ending in its separator): its
-    // message in the plain box, then the export button enabled exactly when Database1 is connected. A
-    // failure goes to the error box and leaves the button disabled.
+    // The source folder check for the executable's folder `exePath` (ending in its separator): the box of
+    // missing files (missingFilesText), or a failure in the error box; then the export button enabled,
+    // files or not, since each press checks again.
     void FormCreate(const std::string& exePath);
-    // "database1 not connected", or one whole export run; a failure goes to the error box. When the run
-    // shows the export button again, the button takes the focus back, so the next Enter does not close
-    // the program.
+    // The start check again, and when it passes one whole export run: the box of missing files when they
+    // still are, a failure in the error box, input that came during the run dropped before either. When
+    // the run shows the export button again, the button takes the focus back, so the next Enter does not
+    // close the program.
     void ConvertBtnClick();
     void CloseButton1Click();
 
@@ -66,8 +81,11 @@ public:
     }
 
 private:
+    void showMissingFiles(const FormCreateResult& result);
+
     View& m_view;
     ExportSession m_session;
+    std::string m_exePath;
 };
 
 } // namespace kv::form

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
@@ -29,7 +30,9 @@ struct SeenBox {
 // once it runs out), through the box itself: a key sent to it or a click on its button.
 class BoxWatcher : public QObject {
 public:
-    enum class Dismiss { Enter, Escape, ClickOk };
+    // HeldEnter: the repeat of an Enter held down since before the box opened, then a click on OK if the
+    // box is still open; the note says which ("held Enter kept it open").
+    enum class Dismiss { Enter, Escape, ClickOk, HeldEnter };
 
     explicit BoxWatcher(QList<Dismiss> plan = {}, std::function<QString()> look = {})
         : m_plan(std::move(plan))
@@ -75,6 +78,15 @@ private:
         case Dismiss::ClickOk:
             QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
             break;
+        case Dismiss::HeldEnter: {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+            QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &repeat);
+            seen.last().note += box->isVisible() ? QStringLiteral("held Enter kept it open")
+                                                 : QStringLiteral("held Enter closed it");
+            if (box->isVisible())
+                QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+            break;
+        }
         }
     }
 

@@ -63,8 +63,9 @@ private slots:
         ++after;
         QCOMPARE(after, 3);
         QCOMPARE(watcher.seen.size(), 3);
+        // A message that begins with a word begins with a capital; a file's name stays as it is.
         const QStringList texts { "Disk full.", "appres.db: block 12 (offset 0x6000) links to block 4000.",
-            "out of memory (std::exception)" };
+            "Out of memory (std::exception)" };
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(watcher.seen[i].text, texts[i]);
             QCOMPARE(watcher.seen[i].title, kTitle);
@@ -76,16 +77,21 @@ private slots:
         }
     }
 
-    // The plain box: title, no icon, the text unchanged, one OK that Enter, Esc and a click all press.
+    // The plain box: title, no icon, the text unchanged, one OK that Enter, Esc and a click all press, and
+    // that the repeat of a held Enter does not.
     void plainMessageBox()
     {
-        BoxWatcher watcher({ BoxWatcher::Dismiss::Enter, BoxWatcher::Dismiss::Escape, BoxWatcher::Dismiss::ClickOk });
-        showPlainMessage("database1 not connected");
+        BoxWatcher watcher({ BoxWatcher::Dismiss::Enter, BoxWatcher::Dismiss::Escape, BoxWatcher::Dismiss::ClickOk,
+            BoxWatcher::Dismiss::HeldEnter });
+        showPlainMessage("Not all the data files are at /tmp/V4SourceFiles/");
         showPlainMessage("Finished converting.");
         showPlainMessage("<b>not markup</b>");
-        QCOMPARE(watcher.seen.size(), 3);
-        const QStringList texts { "database1 not connected", "Finished converting.", "<b>not markup</b>" };
-        for (int i = 0; i < 3; ++i) {
+        showPlainMessage("Finished converting.\nThe script is /tmp/KelvatropeV4Data.sql.");
+        QCOMPARE(watcher.seen.size(), 4);
+        QCOMPARE(watcher.seen[3].note, QString("held Enter kept it open"));
+        const QStringList texts { "Not all the data files are at /tmp/V4SourceFiles/", "Finished converting.",
+            "<b>not markup</b>", "Finished converting.\nThe script is /tmp/KelvatropeV4Data.sql." };
+        for (int i = 0; i < 4; ++i) {
             QCOMPARE(watcher.seen[i].text, texts[i]);
             QCOMPARE(watcher.seen[i].title, kTitle);
             QCOMPARE(watcher.seen[i].icon, QMessageBox::NoIcon);

@@ -127,15 +127,19 @@ private slots:
         QVERIFY(w.Button1->isEnabled());
     }
 
-    // The message comes first, with the title as caption, and names the source folder, which is created.
-    // Then the button is greyed, and Tab reaches only Close.
+    // The message comes first, with the title as caption, and names the source folder, which is created,
+    // and the files missing from it. Then the button is enabled and focused: once the tables are copied in,
+    // a press exports, without a new start.
     void startedWithoutTheSourceFolder()
     {
         ExeFolder folder;
         BoxWatcher watcher;
         TMain w(folder.path());
         QCOMPARE(watcher.seen.size(), 1);
-        QCOMPARE(watcher.seen[0].text, "Not all the data files are at " + folder.sourceFolder());
+        QCOMPARE(watcher.seen[0].text,
+            "Not all the data files are at " + folder.sourceFolder()
+                + "\nAll eight are missing: appacc.db, appbldgadd.db, appchg.db, appchgst.db, appclose.db, "
+                  "appitems.db, appres.db and approoms.db.");
         QCOMPARE(watcher.seen[0].title, kTitle);
         QCOMPARE(watcher.seen[0].icon, QMessageBox::NoIcon);
         QVERIFY(!watcher.seen[0].mainVisible);
@@ -144,20 +148,30 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QVERIFY(w.ConvertBtn->isVisible());
-        QVERIFY(!w.ConvertBtn->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Button1));
-        for (int i = 0; i < 3; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Button1));
-        }
-        // Greyed: the picture's red arrow is drawn only while the button is enabled.
+        QVERIFY(w.ConvertBtn->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ConvertBtn));
+        // Greyed, the picture's red arrow is not drawn; enabled, it is.
         const QRect pictureArea(5, 4, 16, 16);
+        w.ConvertBtn->setEnabled(false);
         QVERIFY(!hasPureRed(w.ConvertBtn->grab().toImage(), pictureArea));
         w.ConvertBtn->setEnabled(true);
         QVERIFY(hasPureRed(w.ConvertBtn->grab().toImage(), pictureArea));
+        w.ConvertBtn->setFocus(Qt::OtherFocusReason);
         QCOMPARE(watcher.seen.size(), 1);
+
+        if (!haveFixtureSet("scalar-types"))
+            QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
+        const QDir tables(kFixtures + "/exports/scalar-types/V4SourceFiles");
+        for (const QString& name : tables.entryList(QDir::Files))
+            QVERIFY(QFile::copy(tables.filePath(name), folder.sourceFolder() + name));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(watcher.seen.size(), 2);
+        QVERIFY2(watcher.seen[1].text.startsWith("Finished converting.\n"), qPrintable(watcher.seen[1].text));
+        QVERIFY(QFile::exists(folder.scriptPath()));
     }
 
+    // With one file missing the box names it; a press while it is still missing shows the box again and
+    // changes nothing; once it is there, the press exports.
     void startedWithOneFileMissing()
     {
         QStringList allButLast = kRequiredFiles;
@@ -167,9 +181,50 @@ private slots:
         ExeFolder folder("scalar-types", allButLast);
         BoxWatcher watcher;
         TMain w(folder.path());
+        const QString box = "Not all the data files are at " + folder.sourceFolder() + "\nMissing: approoms.db.";
         QCOMPARE(watcher.seen.size(), 1);
-        QCOMPARE(watcher.seen[0].text, "Not all the data files are at " + folder.sourceFolder());
-        QVERIFY(!w.ConvertBtn->isEnabled());
+        QCOMPARE(watcher.seen[0].text, box);
+        QVERIFY(w.ConvertBtn->isEnabled());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
+        QCOMPARE(watcher.seen.size(), 2);
+        QCOMPARE(watcher.seen[1].text, box);
+        QVERIFY(!QFile::exists(folder.scriptPath()));
+        QVERIFY(w.ConvertBtn->isEnabled());
+
+        QVERIFY(QFile::copy(
+            kFixtures + "/exports/scalar-types/V4SourceFiles/approoms.db", folder.sourceFolder() + "approoms.db"));
+        QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
+        QCOMPARE(watcher.seen.size(), 3);
+        QVERIFY2(watcher.seen[2].text.startsWith("Finished converting.\n"), qPrintable(watcher.seen[2].text));
+    }
+
+    // A program folder that cannot be written (Program Files, a share read-only to the user): the box says
+    // so and where to put the program instead, not that files are missing from a folder that does not
+    // exist. CI runs as root, who writes anywhere: the folder's creation is made to fail.
+    void sourceFolderThatCannotBeCreated()
+    {
+        struct NoFolders : FileOperations {
+            bool createDirectory(const std::string& /*path*/) override { return false; }
+        };
+        ExeFolder folder;
+        BoxWatcher watcher;
+        TMain w(folder.path());
+        QCOMPARE(watcher.seen.size(), 1);
+        QVERIFY(QDir().rmdir(folder.sourceFolder()));
+        w.session().setFileOperations(std::make_unique<NoFolders>());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
+        QCOMPARE(watcher.seen.size(), 2);
+        QCOMPARE(watcher.seen[1].text,
+            "The folder V4SourceFiles for the tables cannot be created in " + QString::fromStdString(folder.path())
+                + ": the program's folder cannot be written.\nMove the program to a folder you can write to, such "
+                  "as your Desktop, and start it there.");
+        QCOMPARE(watcher.seen[1].icon, QMessageBox::NoIcon);
+        QVERIFY(!QDir(folder.sourceFolder()).exists());
+        QVERIFY(w.ConvertBtn->isEnabled());
     }
 
     // Tab, Esc (nothing), Space and Enter on the focused button; Close and the close box end at once.
@@ -204,7 +259,7 @@ private slots:
         // Space presses the focused button as Enter does.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(watcher.seen.size(), 1);
-        QCOMPARE(watcher.seen[0].text, QString("Finished converting."));
+        QVERIFY(watcher.seen[0].text.startsWith("Finished converting.\n"));
         // Close ends the event loop, and with it the program (a guard ends a loop that does not end).
         QTimer::singleShot(0, &w, [&] { QTest::keyClick(w.Button1, Qt::Key_Return); });
         QTimer guard;
@@ -221,7 +276,8 @@ private slots:
         QCOMPARE(watcher.seen.size(), 1);
     }
 
-    // Not a test: with KV_SCREENSHOT_DIR set (under Xvfb), saves the window in its three states after start.
+    // Not a test: with KV_SCREENSHOT_DIR set (under Xvfb), saves the window ready and during an export, and
+    // the boxes of missing files and of the end.
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR");
@@ -229,12 +285,26 @@ private slots:
             QSKIP("KV_SCREENSHOT_DIR is not set");
         if (!haveFixtureSet("scalar-types"))
             QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
-        BoxWatcher watcher;
+        // Each box is saved under the next name, once it has been drawn.
+        QStringList boxes { "box-files-missing", "box-finished" };
+        BoxWatcher watcher({}, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box && !boxes.isEmpty()) {
+                QTest::qWait(200);
+                box->grab().save(dir + "/" + boxes.takeFirst() + ".png");
+            }
+            return QString();
+        });
         {
-            ExeFolder folder("scalar-types");
+            ExeFolder folder("scalar-types",
+                { "appacc.db", "appbldgadd.db", "appchg.db", "appchgst.db", "appclose.db", "appitems.db" },
+                "kelvatrope-XXXXXX");
             RecordingMain w(folder.path());
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
+            for (const char* name : { "appres.db", "approoms.db" })
+                QVERIFY(QFile::copy(
+                    kFixtures + "/exports/scalar-types/V4SourceFiles/" + name, folder.sourceFolder() + name));
             w.activateWindow();
             QTest::qWait(200);
             if (!w.isActiveWindow())
@@ -246,16 +316,8 @@ private slots:
             };
             QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
         }
-        {
-            ExeFolder folder;
-            TMain w(folder.path());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
-            w.activateWindow();
-            QTest::qWait(200);
-            QVERIFY(w.grab().save(dir + "/window-files-missing.png"));
-        }
         QVERIFY(QFile::exists(dir + "/window-exporting.png"));
+        QVERIFY(QFile::exists(dir + "/box-finished.png"));
     }
 };
 

@@ -45,7 +45,10 @@ class ExeFolder {
 public:
     // Copies the named fixture set's tables, or the listed ones of it, into V4SourceFiles; with no set,
     // leaves V4SourceFiles absent.
-    explicit ExeFolder(const QString& fixtureSet = {}, const QStringList& only = {})
+    // `nameTemplate`: the folder's name, its XXXXXX made unique (the screenshots' folder has a short one).
+    explicit ExeFolder(const QString& fixtureSet = {}, const QStringList& only = {}, const QString& nameTemplate = {})
+        : m_dir(nameTemplate.isEmpty() ? QDir::tempPath() + "/" + QCoreApplication::applicationName() + "-XXXXXX"
+                                       : QDir::tempPath() + "/" + nameTemplate)
     {
         if (fixtureSet.isEmpty())
             return;

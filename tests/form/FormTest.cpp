@@ -80,7 +80,67 @@ TEST(Form, ErrorBoxFullStopRule)
     EXPECT_EQ(shown, "Disk full.");
     kv::form::callHandler(
         [] { throw std::runtime_error("out of memory (std::exception)"); }, [&](const std::string& t) { shown = t; });
-    EXPECT_EQ(shown, "out of memory (std::exception)");
+    EXPECT_EQ(shown, "Out of memory (std::exception)");
+}
+
+// A message that begins with a word begins with a capital; one that begins with a file's name or a path
+// keeps the name as the file has it.
+TEST(Form, SentenceStart)
+{
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        { "cannot write the script /x/KelvatropeV4Data.sql: access is denied",
+            "Cannot write the script /x/KelvatropeV4Data.sql: access is denied" },
+        { "appres.db: record 3, field Datum: damaged", "appres.db: record 3, field Datum: damaged" },
+        { "/tmp/V4SourceFiles/: appres.db and APPRES.DB differ",
+            "/tmp/V4SourceFiles/: appres.db and APPRES.DB differ" },
+        { "V4SourceFiles/appchg.db: the table does not exist", "V4SourceFiles/appchg.db: the table does not exist" },
+        { "Disk full", "Disk full" },
+        { "", "" },
+        { "x", "X" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::form::sentenceStart(c.message), c.shown) << c.message;
+}
+
+// The next step a failure box ends with, by what failed.
+TEST(Form, FailureNextSteps)
+{
+    using kv::ExportStep;
+    auto record = [](ExportStep step, int ioCode, int sourceIoCode = 0) {
+        kv::FailureRecord r;
+        r.step = step;
+        r.ioCode = ioCode;
+        r.sourceIoCode = sourceIoCode;
+        return r;
+    };
+    const std::string copyAgain = "Copy the table again from the V4 installation; if it stays damaged, the command "
+                                  "line's --salvage writes what can be read.";
+    const std::string move = "Move the program to a folder you can write to, such as your Desktop.";
+    const std::string closeIt = "Close the program that has it open and try again.";
+    const struct {
+        kv::FailureRecord record;
+        std::string step;
+    } cases[] = {
+        { record(ExportStep::ExportingTable, 0), copyAgain },
+        { record(ExportStep::ExportingTable, 0, 32), "Close the V4 program and try again." },
+        { record(ExportStep::ExportingTable, 0, 5), "" },
+        { record(ExportStep::ExportingTable, 101), "Make room on the disk and try again." },
+        { record(ExportStep::CreatingScript, 5), move },
+        { record(ExportStep::CreatingScript, 19), move },
+        { record(ExportStep::WritingReport, 5), move },
+        { record(ExportStep::CheckingScript, 32), closeIt },
+        { record(ExportStep::ReplacingScript, 33), closeIt },
+        { record(ExportStep::ReplacingScript, 5), "" }, // the message asks whether it is open in another program
+        { record(ExportStep::CheckingReport, 0), "" },
+        { record(ExportStep::ClosingScript, 101), "Make room on the disk and try again." },
+        { record(ExportStep::ClosingScript, 5), "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::form::failureNextStep(c.record), c.step)
+            << static_cast<int>(c.record.step) << " " << c.record.ioCode << " " << c.record.sourceIoCode;
 }
 
 // A view that records what the handlers ask of it, on top of the run's calls.
@@ -101,6 +161,7 @@ public:
     void focusConvertButton() override { calls.push_back("button focused"); }
     void showErrorBox(const std::string& text) override { calls.push_back("error box " + text); }
     void closeWindow() override { calls.push_back("window closed"); }
+    void dropPendingInput() override { calls.push_back("input dropped"); }
 };
 
 class MainFormTest : public ::testing::Test {
@@ -127,14 +188,63 @@ protected:
     kv::form::MainForm m_form { m_view };
 };
 
-TEST_F(MainFormTest, FilesMissingShowTheMessageThenLeaveTheButtonDisabled)
+// The box names the files that are missing; the button is enabled after it, and a press checks again:
+// the box while files are still missing, the export once they are all there.
+TEST_F(MainFormTest, FilesMissingAreNamedAndEachPressChecksAgain)
 {
+    const std::string folder = exePath() + "V4SourceFiles" + kv::platform::kPathSeparator;
     m_form.FormCreate(exePath());
     const std::vector<std::string> expected = {
-        "message Not all the data files are at " + exePath() + "V4SourceFiles" + kv::platform::kPathSeparator,
-        "button disabled",
+        "message Not all the data files are at " + folder
+            + "\nAll eight are missing: appacc.db, appbldgadd.db, appchg.db, appchgst.db, appclose.db, appitems.db, "
+              "appres.db and approoms.db.",
+        "button enabled",
     };
     EXPECT_EQ(m_view.calls, expected);
+
+    putAllTables();
+    std::filesystem::remove(folder + "appchg.db");
+    std::filesystem::remove(folder + "approoms.db");
+    m_view.calls.clear();
+    m_form.ConvertBtnClick();
+    EXPECT_EQ(m_view.calls,
+        (std::vector<std::string> { "input dropped",
+            "message Not all the data files are at " + folder + "\nMissing: appchg.db and approoms.db." }));
+
+    putAllTables();
+    fakeWriter();
+    m_view.calls.clear();
+    m_form.ConvertBtnClick();
+    ASSERT_EQ(m_view.run.messages().size(), 1U);
+    EXPECT_EQ(m_view.run.messages()[0].rfind("Finished converting.\n", 0), 0U) << m_view.run.messages()[0];
+}
+
+// Where V4SourceFiles cannot be created beside the program, the box says so and where to put the program,
+// instead of naming a folder that does not exist.
+TEST_F(MainFormTest, ASourceFolderThatCannotBeCreatedSaysWhereToPutTheProgram)
+{
+    struct NoFolders : kv::FileOperations {
+        bool createDirectory(const std::string& /*path*/) override { return false; }
+    };
+    m_form.session().setFileOperations(std::make_unique<NoFolders>());
+    m_form.FormCreate(exePath());
+    const std::vector<std::string> expected = {
+        "message The folder V4SourceFiles for the tables cannot be created in " + exePath()
+            + ": the program's folder cannot be written.\nMove the program to a folder you can write to, such as "
+              "your Desktop, and start it there.",
+        "button enabled",
+    };
+    EXPECT_EQ(m_view.calls, expected);
+    EXPECT_FALSE(std::filesystem::exists(exePath() + "V4SourceFiles"));
+
+    // A file of its name in the way.
+    kv::test::writeFile(exePath() + "V4SourceFiles", "a file");
+    m_view.calls.clear();
+    m_form.ConvertBtnClick();
+    ASSERT_EQ(m_view.calls.size(), 2U);
+    EXPECT_EQ(m_view.calls[1],
+        "message The tables go in a folder named V4SourceFiles beside the program, but " + exePath()
+            + "V4SourceFiles is a file, not a folder.\nRename or remove that file, then press the export button.");
 }
 
 // After the run the export button is shown again and takes the focus back, before the end message, so
@@ -147,14 +257,22 @@ TEST_F(MainFormTest, TheButtonShownAgainTakesTheFocusBeforeTheEndMessage)
     fakeWriter();
     m_view.calls.clear();
     m_form.ConvertBtnClick();
-    ASSERT_GE(m_view.calls.size(), 3U);
-    const std::vector<std::string> last(m_view.calls.end() - 3, m_view.calls.end());
-    EXPECT_EQ(last, (std::vector<std::string> { "button shown", "button focused", "message Finished converting." }));
+    ASSERT_GE(m_view.calls.size(), 5U);
+    const std::vector<std::string> last(m_view.calls.end() - 5, m_view.calls.end());
+    const std::string script = exePath() + "KelvatropeV4Data.sql";
+    const std::string report = exePath() + "KelvatropeV4Data.txt";
+    EXPECT_EQ(last,
+        (std::vector<std::string> { "button shown", "button focused", "input dropped",
+            "message Finished converting.\nThe script is " + script + ", its report " + report + ".",
+            "input dropped" }));
     EXPECT_EQ(std::count(m_view.calls.begin(), m_view.calls.end(), "button focused"), 1);
 
+    // A second press exports again.
+    fakeWriter();
     m_view.calls.clear();
     m_form.ConvertBtnClick();
-    EXPECT_EQ(m_view.calls, std::vector<std::string> { "message database1 not connected" });
+    EXPECT_EQ(m_view.calls.front(), "cursor hourglass");
+    EXPECT_EQ(m_view.run.messages().size(), 1U);
     m_form.CloseButton1Click();
     EXPECT_EQ(m_view.calls.back(), "window closed");
 }
@@ -168,19 +286,22 @@ TEST_F(MainFormTest, AFailureGoesToTheErrorBoxOnceTheButtonIsBack)
     fakeWriter().failTable = "AppChg";
     m_view.calls.clear();
     m_form.ConvertBtnClick();
-    ASSERT_GE(m_view.calls.size(), 3U);
-    const std::vector<std::string> last(m_view.calls.end() - 3, m_view.calls.end());
+    ASSERT_GE(m_view.calls.size(), 4U);
+    const std::vector<std::string> last(m_view.calls.end() - 4, m_view.calls.end());
     EXPECT_EQ(last,
-        (std::vector<std::string> { "button shown", "button focused",
-            "error box appchg.db: record 3, field Amount: "
-            "damaged." }));
+        (std::vector<std::string> { "button shown", "button focused", "input dropped",
+            "error box appchg.db: record 3, field Amount: damaged. Copy the table again from the V4 installation; if "
+            "it stays damaged, the command line's --salvage writes what can be read." }));
+    // After the failure, a press tries again, with the connection made anew.
+    fakeWriter();
     m_view.calls.clear();
     m_form.ConvertBtnClick();
-    EXPECT_EQ(m_view.calls, std::vector<std::string> { "message database1 not connected" });
+    EXPECT_EQ(m_view.run.messages().size(), 1U);
+    EXPECT_EQ(m_view.run.messages()[0].rfind("Finished converting.", 0), 0U);
 }
 
-// A failure of the creation event reaches the error box, and the button stays disabled.
-TEST_F(MainFormTest, AFailingCheckGoesToTheErrorBoxAndLeavesTheButtonDisabled)
+// A failure of the creation event reaches the error box; the button is enabled after it, to try again.
+TEST_F(MainFormTest, AFailingCheckGoesToTheErrorBoxAndTheButtonIsEnabledAfterIt)
 {
     putAllTables();
     const std::string folder = exePath() + "V4SourceFiles" + kv::platform::kPathSeparator;
@@ -188,10 +309,11 @@ TEST_F(MainFormTest, AFailingCheckGoesToTheErrorBoxAndLeavesTheButtonDisabled)
     if (kv::test::listFolder(folder).size() != 9)
         GTEST_SKIP() << "this file system does not hold names that differ only in case";
     m_form.FormCreate(exePath());
-    ASSERT_EQ(m_view.calls.size(), 1U);
+    ASSERT_EQ(m_view.calls.size(), 2U);
     EXPECT_EQ(
         m_view.calls[0].rfind("error box " + folder + ": APPRES.DB and appres.db differ only in letter case", 0), 0U)
         << m_view.calls[0];
+    EXPECT_EQ(m_view.calls[1], "button enabled");
 }
 
 } // namespace

@@ -18,9 +18,10 @@ protected:
     HINSTANCE instance = GetModuleHandleW(nullptr);
 };
 
-// All files present: Enter on the focused export button exports the golden script; the end message comes
-// once it is in place, the bar in the button's place meanwhile under the hourglass. The button shown
-// again has the focus back; the next Enter says "database1 not connected".
+// All files present: Enter on the focused export button exports the golden script and its report; the end
+// message names both once they are in place, the bar in the button's place meanwhile under the hourglass.
+// Keys pressed during the export are dropped, and the held Enter does not dismiss the end message. The
+// button shown again has the focus back; the next Enter exports again.
 TEST_F(WindowRunTest, EnterExportsTheGoldenScript)
 {
     const std::string set = "blobs";
@@ -28,31 +29,48 @@ TEST_F(WindowRunTest, EnterExportsTheGoldenScript)
         GTEST_SKIP() << "the shared fixtures are not at " << kFixtures;
     ExeFolder folder(set);
     RecordingMain* window = nullptr;
+    const std::string report = folder.path() + "KelvatropeV4Data.txt";
     BoxWatcher watcher(
-        {},
+        { BoxWatcher::Dismiss::HeldEnter, BoxWatcher::Dismiss::Click },
         [&] {
             return std::string(IsWindowVisible(window->component(Id::ConvertBtn)) ? "button shown" : "button hidden")
                 + (IsWindowVisible(window->component(Id::ProgressBar1)) ? ", bar shown" : ", bar hidden")
-                + (fs::exists(folder.scriptPath()) ? ", script in place" : ", no script");
+                + (fs::exists(folder.scriptPath()) ? ", script in place" : ", no script")
+                + (fs::exists(report) ? ", report in place; " : ", no report; ");
         },
         "windows-box-finished");
     RecordingMain w(instance, folder.path());
     window = &w;
     w.onPosition = [&](int position) {
-        if (position == 40)
-            saveScreenshot(w.handle(), "windows-window-exporting");
+        if (position != 40)
+            return;
+        saveScreenshot(w.handle(), "windows-window-exporting");
+        // The held Enter's repeats, a fresh Enter and a click on Close, waiting while the window takes no input.
+        HWND button = w.component(Id::ConvertBtn);
+        PostMessageW(button, WM_KEYDOWN, VK_RETURN, static_cast<LPARAM>(0x40000001u));
+        PostMessageW(button, WM_KEYDOWN, VK_RETURN, static_cast<LPARAM>(0x40000001u));
+        PostMessageW(button, WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageW(button, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
+        HWND close = w.component(Id::Button1);
+        PostMessageW(close, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+        PostMessageW(close, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
     };
     w.show();
     pump(w);
     ASSERT_EQ(GetFocus(), w.component(Id::ConvertBtn));
 
-    pressKey(w, VK_RETURN);
+    EXPECT_FALSE(pressKey(w, VK_RETURN)) << "a click that came during the export closed the window";
+    w.onPosition = nullptr;
     auto seen = watcher.seen();
-    ASSERT_EQ(seen.size(), 1U);
-    EXPECT_EQ(seen[0].text, L"Finished converting.");
+    ASSERT_EQ(seen.size(), 1U) << "a key that came during the export started another";
+    EXPECT_EQ(seen[0].text,
+        kv::win32::screenText(
+            "Finished converting.\nThe script is " + folder.scriptPath() + ", its report " + report + "."));
     EXPECT_EQ(seen[0].title, kTitle);
     EXPECT_FALSE(seen[0].icon);
-    EXPECT_EQ(seen[0].note, "button shown, bar hidden, script in place");
+    EXPECT_EQ(seen[0].note, "button shown, bar hidden, script in place, report in place; held Enter kept it open");
+    EXPECT_EQ(readFile(report).rfind("\xEF\xBB\xBFKelvatrope V4 data export\r\n", 0), 0U);
+    EXPECT_EQ(w.positions.size(), 9U);
     // The box is wide enough for its whole caption.
     EXPECT_GE(seen[0].width, kv::win32::boxWidthForCaption(kTitle, 96));
     const std::vector<std::string> positions = { "0 in the button's place, hourglass",
@@ -72,7 +90,8 @@ TEST_F(WindowRunTest, EnterExportsTheGoldenScript)
     EXPECT_FALSE(pressKey(w, VK_RETURN));
     seen = watcher.seen();
     ASSERT_EQ(seen.size(), 2U);
-    EXPECT_EQ(seen[1].text, L"database1 not connected");
+    EXPECT_EQ(seen[1].text.rfind(L"Finished converting.\n", 0), 0U);
+    EXPECT_EQ(w.positions.size(), 18U);
     EXPECT_TRUE(IsWindow(w.handle()));
 }
 
@@ -96,7 +115,10 @@ TEST_F(WindowRunTest, AFailedExportShowsTheErrorBoxAndTheWindowGoesOn)
     EXPECT_EQ(seen[0].title, kTitle);
     EXPECT_TRUE(seen[0].icon);
     EXPECT_EQ(seen[0].buttons, std::vector<std::wstring> { L"OK" });
-    EXPECT_EQ(seen[0].text, L"appchg.db: record 1, field Memo: the value is stored in appchg.mb, which is missing.");
+    const std::wstring text = L"appchg.db: record 1, field Memo: the value is stored in appchg.mb, which is missing. "
+                              L"Copy the table again from the V4 installation; if it stays damaged, the command "
+                              L"line's --salvage writes what can be read.";
+    EXPECT_EQ(seen[0].text, text);
     EXPECT_TRUE(IsWindowVisible(w.handle()));
     EXPECT_TRUE(IsWindowEnabled(w.handle()));
     EXPECT_TRUE(IsWindowVisible(w.component(Id::ConvertBtn)));
@@ -104,14 +126,78 @@ TEST_F(WindowRunTest, AFailedExportShowsTheErrorBoxAndTheWindowGoesOn)
     EXPECT_FALSE(w.waitCursor());
     EXPECT_FALSE(fs::exists(folder.scriptPath()));
 
+    // A press tries again (and fails again: the .mb is still missing).
     pressKey(w, VK_RETURN);
     seen = watcher.seen();
     ASSERT_EQ(seen.size(), 2U);
-    EXPECT_EQ(seen[1].text, L"database1 not connected");
+    EXPECT_EQ(seen[1].text, text);
+}
+
+// A table that the V4 program holds open: the box says to close it and try again; once it is closed, the
+// next press exports.
+TEST_F(WindowRunTest, ATableHeldOpenIsTriedAgainOnceItIsClosed)
+{
+    const std::string set = "blobs";
+    if (!haveFixtureSet(set))
+        GTEST_SKIP() << "the shared fixtures are not at " << kFixtures;
+    ExeFolder folder(set);
+    BoxWatcher watcher;
+    TMain w(instance, folder.path());
+    w.show();
+    pump(w);
+    const std::wstring table = kv::win32::screenText(folder.sourceFolder() + "appclose.db");
+    HANDLE held = CreateFileW(table.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    SendMessageW(w.component(Id::ConvertBtn), BM_CLICK, 0, 0);
+    pump(w);
+    CloseHandle(held);
+    auto seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_TRUE(seen[0].icon);
+    const std::wstring ending = L"another program holds the file open. Close the V4 program and try again.";
+    ASSERT_GE(seen[0].text.size(), ending.size());
+    EXPECT_EQ(seen[0].text.substr(seen[0].text.size() - ending.size()), ending);
+    EXPECT_FALSE(fs::exists(folder.scriptPath()));
+
+    SendMessageW(w.component(Id::ConvertBtn), BM_CLICK, 0, 0);
+    pump(w);
+    seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[1].text.rfind(L"Finished converting.\n", 0), 0U);
+    EXPECT_EQ(
+        readFile(folder.scriptPath()), readFile(kFixtures + "/exports/" + set + "/expected/KelvatropeV4Data.sql"));
+}
+
+// A program folder that cannot be written: the box says so and where to put the program. Wine as root
+// writes anywhere: the folder's creation is made to fail.
+TEST_F(WindowRunTest, ASourceFolderThatCannotBeCreatedSaysWhereToPutTheProgram)
+{
+    struct NoFolders : kv::FileOperations {
+        bool createDirectory(const std::string& /*path*/) override { return false; }
+    };
+    ExeFolder folder;
+    BoxWatcher watcher;
+    TMain w(instance, folder.path());
+    ASSERT_EQ(watcher.seen().size(), 1U);
+    fs::remove(folder.path() + "V4SourceFiles");
+    w.session().setFileOperations(std::make_unique<NoFolders>());
+    w.show();
+    pump(w);
+    SendMessageW(w.component(Id::ConvertBtn), BM_CLICK, 0, 0);
+    pump(w);
+    const auto seen = watcher.seen();
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_FALSE(seen[1].icon);
+    EXPECT_EQ(seen[1].text,
+        kv::win32::screenText("The folder V4SourceFiles for the tables cannot be created in " + folder.path()
+            + ": the program's folder cannot be written.\nMove the program to a folder you can write to, such as "
+              "your Desktop, and start it there."));
+    EXPECT_FALSE(fs::exists(folder.sourceFolder()));
 }
 
 // Beside an empty folder the program shows the missing-files box, captioned with the application title,
-// before its window; beside real tables Enter exports the golden script; Close ends it with exit code 0.
+// before its window, and exports once the tables are copied in; beside real tables Enter exports the golden
+// script; Close ends it with exit code 0.
 TEST_F(WindowRunTest, TheProgramAsAUserStartsIt)
 {
     {
@@ -127,12 +213,23 @@ TEST_F(WindowRunTest, TheProgramAsAUserStartsIt)
         ASSERT_TRUE(waitFor([&] { return !watcher.seen().empty(); }));
         const auto seen = watcher.seen();
         EXPECT_EQ(seen[0].title, kTitle);
-        EXPECT_EQ(seen[0].text, kv::win32::screenText("Not all the data files are at " + folder.sourceFolder()));
+        EXPECT_EQ(seen[0].text.rfind(
+                      kv::win32::screenText("Not all the data files are at " + folder.sourceFolder() + "\n"), 0),
+            0U);
         EXPECT_FALSE(seen[0].icon);
         EXPECT_EQ(seen[0].note, "main not shown");
         EXPECT_EQ(windowText(main), L"Kelvatrope V4 data export");
         HWND panel = GetDlgItem(main, kv::win32::controlId(Id::Panel3));
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(panel, kv::win32::controlId(Id::ConvertBtn))));
+        HWND button = GetDlgItem(panel, kv::win32::controlId(Id::ConvertBtn));
+        EXPECT_TRUE(IsWindowEnabled(button));
+        // The tables copied in while the window is open: a press exports, no new start needed.
+        if (haveFixtureSet("blobs")) {
+            kv::test::copyFolder(kFixtures + "/exports/blobs/V4SourceFiles", folder.sourceFolder());
+            PostMessageW(button, BM_CLICK, 0, 0);
+            ASSERT_TRUE(waitFor([&] { return watcher.seen().size() == 2; }));
+            EXPECT_EQ(watcher.seen()[1].text.rfind(L"Finished converting.\n", 0), 0U);
+            EXPECT_TRUE(fs::exists(folder.scriptPath()));
+        }
         PostMessageW(main, WM_CLOSE, 0, 0);
         EXPECT_EQ(run.exitCode(), 0U);
     }
@@ -154,7 +251,7 @@ TEST_F(WindowRunTest, TheProgramAsAUserStartsIt)
     PostMessageW(gui.hwndFocus, WM_KEYDOWN, VK_RETURN, 1);
     PostMessageW(gui.hwndFocus, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
     ASSERT_TRUE(waitFor([&] { return !watcher.seen().empty(); }));
-    EXPECT_EQ(watcher.seen()[0].text, L"Finished converting.");
+    EXPECT_EQ(watcher.seen()[0].text.rfind(L"Finished converting.\n", 0), 0U);
     EXPECT_EQ(
         readFile(folder.scriptPath()), readFile(kFixtures + "/exports/" + set + "/expected/KelvatropeV4Data.sql"));
     PostMessageW(main, WM_CLOSE, 0, 0);

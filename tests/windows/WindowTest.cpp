@@ -159,8 +159,9 @@ TEST_F(WindowTest, ComponentsAsDescribed)
     EXPECT_EQ(rectInParent(w.component(Id::Button1)), (kv::form::Rect { 160, 104, 145, 25 }));
 }
 
-// Started without the source folder: the message first, captioned with the title, no icon, before the
-// window; the folder is created; then the export button is visible, greyed, and Tab reaches only Close.
+// Started without the source folder: the message first, naming the files missing, captioned with the title,
+// no icon, before the window; the folder is created; then the export button is enabled and focused, since
+// each press checks the folder again.
 TEST_F(WindowTest, StartedWithFilesMissing)
 {
     ExeFolder folder;
@@ -169,7 +170,10 @@ TEST_F(WindowTest, StartedWithFilesMissing)
     const auto seen = watcher.seen();
     ASSERT_EQ(seen.size(), 1U);
     EXPECT_EQ(seen[0].title, kTitle);
-    EXPECT_EQ(seen[0].text, kv::win32::screenText("Not all the data files are at " + folder.sourceFolder()));
+    EXPECT_EQ(seen[0].text,
+        kv::win32::screenText("Not all the data files are at " + folder.sourceFolder()
+            + "\nAll eight are missing: appacc.db, appbldgadd.db, appchg.db, appchgst.db, appclose.db, appitems.db, "
+              "appres.db and approoms.db."));
     EXPECT_FALSE(seen[0].icon);
     EXPECT_EQ(seen[0].buttons, std::vector<std::wstring> { L"OK" });
     EXPECT_FALSE(seen[0].mainVisible);
@@ -180,14 +184,15 @@ TEST_F(WindowTest, StartedWithFilesMissing)
     pump(w);
     HWND button = w.component(Id::ConvertBtn);
     EXPECT_TRUE(IsWindowVisible(button));
-    EXPECT_FALSE(IsWindowEnabled(button));
+    EXPECT_TRUE(IsWindowEnabled(button));
+    EXPECT_EQ(GetFocus(), button);
+    pressKey(w, VK_TAB);
     EXPECT_EQ(GetFocus(), w.component(Id::Button1));
-    for (int i = 0; i < 3; ++i) {
-        pressKey(w, VK_TAB);
-        EXPECT_EQ(GetFocus(), w.component(Id::Button1));
-    }
+    pressKey(w, VK_TAB);
+    EXPECT_EQ(GetFocus(), button);
     saveScreenshot(w.handle(), "windows-window-files-missing");
-    // Greyed: the picture's red arrow is drawn only while the button is enabled.
+    // Greyed, the picture's red arrow is not drawn; enabled, it is.
+    EnableWindow(button, FALSE);
     EXPECT_FALSE(hasPureRed(button));
     EnableWindow(button, TRUE);
     EXPECT_TRUE(hasPureRed(button));
@@ -210,7 +215,7 @@ TEST_F(WindowTest, KeyboardAndClosing)
     EXPECT_EQ(watcher.seen().size(), 0U);
     EXPECT_FALSE(pressKey(w, VK_SPACE));
     ASSERT_EQ(watcher.seen().size(), 1U);
-    EXPECT_EQ(watcher.seen()[0].text, L"Finished converting.");
+    EXPECT_EQ(watcher.seen()[0].text.rfind(L"Finished converting.\n", 0), 0U);
 
     // Minimising the window minimises the application, whose taskbar button brings it back.
     SendMessageW(w.handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -238,16 +243,19 @@ TEST_F(WindowTest, KeyboardAndClosing)
 }
 
 // The boxes: the title, the stop icon on the error box only, one OK that Enter, Esc and a click all
-// press, wide enough for the caption, centred.
+// press and a held Enter's repeat does not, wide enough for the caption, centred.
 TEST_F(WindowTest, Boxes)
 {
-    BoxWatcher watcher({ BoxWatcher::Dismiss::Enter, BoxWatcher::Dismiss::Escape, BoxWatcher::Dismiss::Click });
+    BoxWatcher watcher({ BoxWatcher::Dismiss::Enter, BoxWatcher::Dismiss::Escape, BoxWatcher::Dismiss::Click,
+        BoxWatcher::Dismiss::HeldEnter });
     kv::win32::showPlainMessage(nullptr, L"Finished converting.");
-    kv::win32::showPlainMessage(nullptr, L"database1 not connected");
+    kv::win32::showPlainMessage(nullptr, L"Not all the data files are at C:\\V4SourceFiles\\");
     kv::win32::showErrorBox(nullptr, L"Disk full.");
     kv::win32::showErrorBox(nullptr, L"Disk full.");
     const auto seen = watcher.seen();
     ASSERT_EQ(seen.size(), 4U);
+    // The repeat of a held Enter is no press of OK.
+    EXPECT_EQ(seen[3].note, "held Enter kept it open");
     for (std::size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(seen[i].title, kTitle);

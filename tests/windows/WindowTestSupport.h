@@ -119,7 +119,9 @@ struct SeenBox {
 // the way the test planned (the plan's last way once it runs out), through the box itself.
 class BoxWatcher {
 public:
-    enum class Dismiss { Enter, Escape, Click };
+    // HeldEnter: the repeat of an Enter held down since before the box opened, then a click on OK if the
+    // box is still open; the note says which ("held Enter kept it open").
+    enum class Dismiss { Enter, Escape, Click, HeldEnter };
 
     // Watches this thread's boxes, or with `process` those of that process.
     explicit BoxWatcher(std::vector<Dismiss> plan = {}, std::function<std::string()> look = {},
@@ -217,12 +219,30 @@ private:
             PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
             break;
         }
-        case Dismiss::Click:
-            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-                if (lstrcmpiW(className(child).c_str(), L"Button") == 0)
-                    PostMessageW(child, BM_CLICK, 0, 0);
+        case Dismiss::HeldEnter: {
+            // Bit 30: the key was down before this message, as in every repeat of a held key.
+            PostMessageW(focus, WM_KEYDOWN, VK_RETURN, static_cast<LPARAM>(0x40000001u));
+            PostMessageW(focus, WM_CHAR, L'\r', static_cast<LPARAM>(0x40000001u));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const bool open = IsWindow(box) && IsWindowVisible(box);
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_seen.back().note += open ? "held Enter kept it open" : "held Enter closed it";
             }
+            if (open)
+                click(box);
             break;
+        }
+        case Dismiss::Click:
+            click(box);
+            break;
+        }
+    }
+    static void click(HWND box)
+    {
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (lstrcmpiW(className(child).c_str(), L"Button") == 0)
+                PostMessageW(child, BM_CLICK, 0, 0);
         }
     }
 

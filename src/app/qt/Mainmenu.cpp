@@ -237,6 +237,17 @@ void TMain::closeWindow()
     Main->close();
 }
 
+void TMain::dropPendingInput()
+{
+    // What the window system holds for the program is delivered now, through the filter, which throws the
+    // input away; the rest (paints, timers) is handled as usual.
+    m_droppingInput = true;
+    QCoreApplication::instance()->installEventFilter(this);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::instance()->removeEventFilter(this);
+    m_droppingInput = false;
+}
+
 void TMain::showEvent(QShowEvent* event)
 {
     if (!m_shownBefore && !event->spontaneous()) {
@@ -257,6 +268,20 @@ void TMain::showEvent(QShowEvent* event)
 
 bool TMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_droppingInput) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        default:
+            break;
+        }
+    }
     // The focused button is always marked: styles draw the focus frame only after a focus change by the
     // keyboard, and a mouse click clears that, so the window is told before every paint that it had one.
     if (event->type() == QEvent::Paint)
@@ -266,7 +291,9 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
         auto* button = qobject_cast<QPushButton*>(watched);
         if (button && key->modifiers() == Qt::NoModifier
             && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            button->click();
+            // A held Enter presses once: its repeats are not presses of their own.
+            if (!key->isAutoRepeat())
+                button->click();
             return true;
         }
     }

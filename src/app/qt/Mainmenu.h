@@ -67,6 +67,7 @@ public:
     void focusConvertButton() override;
     void showErrorBox(const std::string& text) override;
     void closeWindow() override;
+    void dropPendingInput() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -79,6 +80,7 @@ private:
     std::optional<std::string> m_exeFolder;
     bool m_waitCursor = false;
     bool m_shownBefore = false;
+    bool m_droppingInput = false;
 };
 
 // The one window of the process, set as its creation begins.

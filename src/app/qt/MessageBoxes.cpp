@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -11,6 +12,21 @@
 namespace kv {
 
 namespace {
+
+// A held key's repeats are no presses of their own: a held Enter that started the export must not
+// dismiss the box at its end before it is seen.
+class KeyRepeatFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // Both boxes have no parent, so Qt centres them on the screen, and they are modal to the whole
 // application, so the main window takes no input while one is open.
@@ -29,7 +45,11 @@ void showBox(QMessageBox::Icon icon, const QString& text)
                           QSizePolicy::Minimum, QSizePolicy::Fixed),
             grid->rowCount(), 0, 1, grid->columnCount());
     }
+    // On the application: a key goes to the box's focused button first, not to the box.
+    KeyRepeatFilter repeats;
+    QApplication::instance()->installEventFilter(&repeats);
     box.exec();
+    QApplication::instance()->removeEventFilter(&repeats);
 }
 
 } // namespace

@@ -207,8 +207,11 @@ bool TMain::preTranslate(MSG& message)
 {
     if (!IsWindow(m_window))
         return false;
-    // Enter presses the focused button and nothing else (neither button is the window's default).
+    // Enter presses the focused button and nothing else (neither button is the window's default). A held
+    // Enter presses once: its repeats (bit 30, the key was down before) are no presses of their own.
     if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+        if ((message.lParam & (LPARAM { 1 } << 30)) != 0)
+            return true;
         for (const form::Id id : form::FocusOrder) {
             if (message.hwnd == component(id)) {
                 SendMessageW(message.hwnd, BM_CLICK, 0, 0);
@@ -295,6 +298,14 @@ void TMain::focusConvertButton()
 void TMain::showErrorBox(const std::string& text)
 {
     win32::showErrorBox(m_window, screenText(text));
+}
+
+void TMain::dropPendingInput()
+{
+    // The keys and clicks that waited in this thread's queue while the export ran; everything else stays.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | PM_NOYIELD) != FALSE) { }
+    while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE | PM_NOYIELD) != FALSE) { }
 }
 
 void TMain::closeWindow()

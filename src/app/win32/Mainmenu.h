@@ -75,6 +75,7 @@ public:
     void focusConvertButton() override;
     void showErrorBox(const std::string& text) override;
     void closeWindow() override;
+    void dropPendingInput() override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -8,6 +8,19 @@ namespace kv::win32 {
 namespace {
 
 HHOOK boxHook = nullptr;
+HHOOK keyHook = nullptr;
+
+// A held key's repeats are no presses of their own: a held Enter that started the export must not dismiss
+// the box at its end before it is seen. The box runs its own message loop; this hook sees each of its
+// messages before the box does, and a repeat (bit 30: the key was down before) goes no further.
+LRESULT CALLBACK dropKeyRepeats(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == MSGF_DIALOGBOX && (message->message == WM_KEYDOWN || message->message == WM_CHAR)
+        && (message->lParam & (LPARAM { 1 } << 30)) != 0)
+        return TRUE;
+    return CallNextHookEx(keyHook, code, wParam, lParam);
+}
 
 // The system's box sizes itself to its text and cuts a longer caption ("Kelvatrop... a V4 to V5" over
 // "Finished converting."): once it has laid itself out it is widened to its caption, its OK button put in the
@@ -58,7 +71,12 @@ void showBox(HWND owner, const std::wstring& text, UINT icon)
 {
     const std::wstring title = screenText(form::ApplicationTitle);
     boxHook = SetWindowsHookExW(WH_CALLWNDPROCRET, fitBox, nullptr, GetCurrentThreadId());
+    keyHook = SetWindowsHookExW(WH_MSGFILTER, dropKeyRepeats, nullptr, GetCurrentThreadId());
     MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | icon | MB_SETFOREGROUND);
+    if (keyHook) {
+        UnhookWindowsHookEx(keyHook);
+        keyHook = nullptr;
+    }
     if (boxHook) {
         UnhookWindowsHookEx(boxHook);
         boxHook = nullptr;
