@@ -349,13 +349,20 @@ TEST(TableReader, ATableCutAndExtendedAtAnyMomentIsReadWholeOrFails)
             std::uint64_t read = 0;
             bool whole = true;
             std::atomic<bool> reading { true };
+            // Every fourth attempt the read pauses halfway and the cut comes then, so that some cuts land
+            // while the table is read however fast the machine; the others come at a moment left to chance.
+            const bool cutHalfway = attempt % 4 == 0;
+            std::atomic<bool> halfway { false };
             std::thread cutter;
             try {
                 const auto table = Table::openFile(path, attempt % 2 == 1);
                 // From the moment the table is open: a cut before it is a table damaged before the export.
                 cutter = std::thread([&] {
                     std::mt19937 random(static_cast<unsigned>(attempt));
-                    std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+                    if (cutHalfway)
+                        halfway.wait(false);
+                    else
+                        std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
                     std::error_code ignored;
                     std::filesystem::resize_file(path, written.blockOffset(written.chain[1]), ignored);
                     std::filesystem::resize_file(path, size, ignored);
@@ -364,20 +371,27 @@ TEST(TableReader, ATableCutAndExtendedAtAnyMomentIsReadWholeOrFails)
                 while (table->next()) {
                     ++read;
                     whole = whole && kv::paradox::decodeLong(table->fieldBytes(0)) == static_cast<std::int32_t>(read);
+                    if (cutHalfway && read == 2000) {
+                        halfway = true;
+                        halfway.notify_all();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
                 }
                 EXPECT_EQ(read, 4000u);
                 EXPECT_TRUE(whole);
             } catch (const kv::EDatabaseError&) {
                 ++failed;
             }
+            halfway = true;
+            halfway.notify_all();
             reading = false;
             reading.notify_all();
             if (cutter.joinable())
                 cutter.join();
         }
     }
-    // Most cuts land while the table is read (the rest before it is opened, or after it was read whole).
-    EXPECT_GT(failed, 0);
+    // The cuts halfway land while the table is read (the others may come after it was read whole).
+    EXPECT_GE(failed, 10);
 }
 
 // A folder, a pipe or a link to a device in the place of the .mb is not a regular file, not a missing one.
