@@ -88,4 +88,35 @@ std::string Converter::toUtf8(std::string_view text) const
     return result;
 }
 
+std::string Converter::toShownText(std::string_view text) const
+{
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(text.size());
+    const auto escaped = [&result](unsigned char byte) {
+        result += "\\x";
+        result.push_back(kHexDigits[byte >> 4]);
+        result.push_back(kHexDigits[byte & 0xF]);
+    };
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool undefined = byte >= 128 && (m_page == nullptr || m_page->characters[byte - 128] == 0xFFFD);
+        if (c == '\\')
+            result += "\\\\";
+        else if (c == '\r')
+            result += "\\r";
+        else if (c == '\n')
+            result += "\\n";
+        else if (c == '\t')
+            result += "\\t";
+        else if (byte < 32 || byte == 127 || undefined)
+            escaped(byte);
+        else if (byte < 128)
+            result.push_back(c);
+        else
+            appendUtf8(result, m_page->characters[byte - 128]);
+    }
+    return result;
+}
+
 } // namespace kv::codepage

@@ -48,6 +48,10 @@ public:
     void appendWindows1252(TextBuffer& out, std::string_view text) const;
     // The text as UTF-8; a byte of a page we do not know, or that its page leaves undefined, is U+FFFD.
     std::string toUtf8(std::string_view text) const;
+    // The text as UTF-8 for a reader who must be able to tell every byte: a backslash as \\, a control
+    // character as \r, \n, \t or \xNN, and a byte the page leaves undefined (any byte above 127 of a page we
+    // do not know) as \xNN, with two upper-case hex digits; the rest as in toUtf8. It keeps to one line.
+    std::string toShownText(std::string_view text) const;
     // The page's fold to ASCII, a lookup for each byte above 127.
     const AsciiFold& ascii() const;
     // The character of one byte: the byte itself below 128; above, kNoCharacter where the page is not one we

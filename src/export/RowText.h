@@ -130,9 +130,10 @@ public:
     struct Outcome {
         bool replaced = false; // a character above 127 became ASCII letters
         bool dropped = false; // a character was lost without a replacement
+        bool punctuation = false; // a quote mark or a bracket was removed, or a comma made a blank
         bool nulled = false; // the value held something, and nothing was left
         bool substitution = false; // the value as written holds "$("
-        bool any() const { return replaced || dropped || nulled || substitution; }
+        bool any() const { return replaced || dropped || punctuation || nulled || substitution; }
     };
     void feed(TextBuffer& row, std::string_view piece);
     // Closes the value (or writes null) and makes the cleaning ready for the next one.
@@ -162,7 +163,7 @@ private:
         std::uint64_t blanks; // blank, comma, line feed, carriage return
         std::uint64_t controls; // the other bytes below 33
         std::uint64_t gone; // the controls and the bytes dropped (quotes, brackets)
-        bool drops; // a byte dropped among the valid ones
+        bool punctuation; // a quote mark, a bracket or a comma among the valid ones
         bool dollars; // a "$" among them
     };
     std::uint64_t chunkWritten(char*& out, const ChunkClasses& chunk);
@@ -180,6 +181,7 @@ private:
     bool m_controlPending = false;
     bool m_replaced = false;
     bool m_dropped = false;
+    bool m_punctuation = false;
     bool m_content = false;
     bool m_substitution = false;
     bool m_dollarLast = false;

@@ -237,6 +237,7 @@ void RowRenderer::note(const Field& field, const TextCleaning::Outcome& outcome)
     };
     count(outcome.replaced, m_report->replaced);
     count(outcome.dropped, m_report->dropped);
+    count(outcome.punctuation, m_report->punctuation);
     count(outcome.nulled, m_report->nulled);
     if (outcome.substitution && !m_report->substitution)
         m_report->substitution = TextPlace { field.field->FieldName(), m_query->RecNo() };
@@ -264,9 +265,9 @@ TextExample RowRenderer::example(const Field& field) const
     example.place = TextPlace { field.field->FieldName(), m_query->RecNo() };
     const bool cut = stored.size() > kTextExampleBytes;
     stored.resize(std::min(stored.size(), kTextExampleBytes));
-    // Blobs and formatted memos have no code page: their bytes above 127 are shown as U+FFFD.
+    // Blobs and formatted memos have no code page: their bytes above 127 are shown as \xNN.
     const bool paged = field.type == ftString || field.type == ftMemo;
-    example.asRead = (paged ? m_query->CodePage() : codepage::Converter {}).toUtf8(stored) + (cut ? "..." : "");
+    example.asRead = (paged ? m_query->CodePage() : codepage::Converter {}).toShownText(stored) + (cut ? "..." : "");
     if (written.size() > kTextExampleBytes) {
         written.resize(kTextExampleBytes);
         written += "...";

@@ -89,7 +89,8 @@ void setTextChunkWay(TextChunkWay way)
     const std::uint64_t controls = chunk.controls & chunk.valid;
     const std::uint64_t gone = chunk.gone & chunk.valid;
     const std::uint64_t kept = chunk.valid & ~(blanks | gone);
-    m_content = m_content || chunk.drops;
+    m_content = m_content || chunk.punctuation;
+    m_punctuation = m_punctuation || chunk.punctuation;
     if (kept == 0) {
         // Nothing kept: a blank or a control byte after the text so far waits for the next byte kept.
         m_blankPending = m_blankPending || (m_started && blanks != 0);
@@ -157,6 +158,7 @@ __attribute__((target("ssse3"))) char* TextCleaning::cleanChunk(char* out, const
     std::uint64_t controls = 0;
     std::uint64_t gone = 0;
     __m128i anyClasses = _mm_setzero_si128();
+    bool commas = false; // the padding after a short chunk's bytes is NULs, never a comma
     for (int v = 0; v < kVectors; ++v) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + std::ptrdiff_t { 16 } * v));
         if (_mm_movemask_epi8(bytes) != 0)
@@ -173,10 +175,11 @@ __attribute__((target("ssse3"))) char* TextCleaning::cleanChunk(char* out, const
         controls |= bitsOf(topBitOf(classes, kControl0 | kControl1));
         gone |= bitsOf(topBitOf(classes, kControl0 | kControl1 | kDrop2 | kDrop5));
         cleaned[v] = _mm_or_si128(_mm_and_si128(notBlank, bytes), _mm_andnot_si128(notBlank, _mm_set1_epi8(' ')));
+        commas = commas || _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))) != 0;
     }
-    const bool drops = _mm_movemask_epi8(topBitOf(anyClasses, kDrop2 | kDrop5)) != 0;
+    const bool punctuation = commas || _mm_movemask_epi8(topBitOf(anyClasses, kDrop2 | kDrop5)) != 0;
     const bool dollars = _mm_movemask_epi8(topBitOf(anyClasses, kDollar2)) != 0;
-    const std::uint64_t written = chunkWritten(out, { kAll & valid, blanks, controls, gone, drops, dollars });
+    const std::uint64_t written = chunkWritten(out, { kAll & valid, blanks, controls, gone, punctuation, dollars });
     if (written == 0)
         return out;
     // Eight bytes at a time, each half of a vector gathered by one shuffle.
@@ -201,16 +204,16 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) char* TextCleanin
     if (_mm512_movepi8_mask(bytes) != 0)
         return nullptr; // a byte above 127
     // (A lambda would not be compiled for these instructions.)
-    const __mmask64 blanks = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' '))
-        | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(',')) | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'))
-        | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
+    const __mmask64 commas = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(','));
+    const __mmask64 blanks = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) | commas
+        | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
     const __mmask64 controls = _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(33)) & ~blanks;
     const __mmask64 drops = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\''))
         | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('['))
         | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(']'));
     const __mmask64 dollars = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('$'));
-    const std::uint64_t written
-        = chunkWritten(out, { valid, blanks, controls, controls | drops, (drops & valid) != 0, dollars != 0 });
+    const std::uint64_t written = chunkWritten(
+        out, { valid, blanks, controls, controls | drops, ((drops | commas) & valid) != 0, dollars != 0 });
     if (written == 0)
         return out;
     const __m512i cleaned = _mm512_mask_blend_epi8(blanks, bytes, _mm512_set1_epi8(' '));

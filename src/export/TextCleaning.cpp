@@ -19,8 +19,9 @@ namespace {
 // make blanks); runs of them collapse to one and they are trimmed at both ends of the value. Dropped: the
 // control bytes (every byte below 32 but line feed and carriage return), the quote marks ' and ", and the
 // brackets. The dollar sign is kept; it has a class of its own so that "$(" is looked for only in text that
-// holds one. In an A field the first NUL ends the characters (kEnd): what follows it is not text.
-enum ByteClass : std::uint8_t { kKeep, kDollar, kControl, kBlank, kFold, kDrop, kEnd };
+// holds one. The comma has one too: unlike the other blanks it is a character the report counts as removed.
+// In an A field the first NUL ends the characters (kEnd): what follows it is not text.
+enum ByteClass : std::uint8_t { kKeep, kDollar, kControl, kBlank, kComma, kFold, kDrop, kEnd };
 
 constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
     std::array<std::uint8_t, 256> classes {};
@@ -31,8 +32,9 @@ constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
         classes[static_cast<std::size_t>(byte)] = kKeep;
     for (const char c : { '\'', '"', '[', ']' })
         classes[static_cast<unsigned char>(c)] = kDrop;
-    for (const char c : { ' ', ',', '\n', '\r' })
+    for (const char c : { ' ', '\n', '\r' })
         classes[static_cast<unsigned char>(c)] = kBlank;
+    classes[static_cast<unsigned char>(',')] = kComma;
     classes[static_cast<unsigned char>('$')] = kDollar;
     return classes;
 }();
@@ -109,8 +111,14 @@ char* TextCleaning::skip(char* out, char c)
     case kControl:
         m_controlPending = m_started; // trimmed at the ends; between bytes kept, a character lost
         break;
+    case kComma:
+        m_blankPending = m_started;
+        m_content = true;
+        m_punctuation = true;
+        break;
     case kDrop:
         m_content = true;
+        m_punctuation = true;
         break;
     case kFold: {
         const std::string_view replacement = (*m_ascii)[static_cast<unsigned char>(c) - 128];
@@ -283,6 +291,7 @@ TextCleaning::Outcome TextCleaning::outcome() const
     if (m_started) {
         outcome.replaced = m_replaced;
         outcome.dropped = m_dropped;
+        outcome.punctuation = m_punctuation;
         outcome.substitution = m_substitution;
     } else {
         outcome.nulled = m_content;

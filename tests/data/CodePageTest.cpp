@@ -48,6 +48,30 @@ TEST(CodePage, TextAsUtf8)
     EXPECT_EQ(Converter::forTable(936, "china").toUtf8("x\xC4"), "x\xEF\xBF\xBD"); // not known: U+FFFD
 }
 
+// The text shown to a reader names every byte it cannot show as itself, so that the reader can tell them
+// apart, and keeps to one line.
+TEST(CodePage, ShownTextEscapesWhatItCannotShow)
+{
+    struct Case {
+        std::uint16_t codePage;
+        const char* sortOrder;
+        std::string stored;
+        std::string shown;
+    };
+    const Case cases[] = {
+        { 852, "intl", "\xA5 ok", "\xC4\x85 ok" }, // ą, as in UTF-8
+        { 1250, "ANSII850",
+            "a\x81"
+            "b\x98",
+            "a\\x81b\\x98" }, // two bytes Windows-1250 leaves undefined
+        { 936, "china", "x\xC4\xE3", "x\\xC4\\xE3" }, // a page we do not read: every byte above 127
+        { 1252, "ANSIINTL", "C:\\V4\\x41", "C:\\\\V4\\\\x41" }, // a backslash is doubled: \x41 as stored stays text
+        { 1252, "ANSIINTL", "a\tb\r\nc\x01\x7F", "a\\tb\\r\\nc\\x01\\x7F" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Converter::forTable(c.codePage, c.sortOrder).toShownText(c.stored), c.shown) << c.stored;
+}
+
 TEST(FieldTypes, NamesAndTheTypeOfEachParadoxCode)
 {
     using kv::paradox::FieldCode;

@@ -166,7 +166,7 @@ TEST(CleaningReport, CountsWhatTheCleaningChangedInRealTables)
         resultOf(large, "Appacc").figures.text.replaced, 6, "Cities", 98, "San Jos\xC3\xA9", "'San Jose'");
 
     // versions-codepages: Roman-8 "Š½ƒ¶" keeps S and f and loses ½ and ¶; the double-byte table's memos
-    // lose every character above 127, shown as U+FFFD as read.
+    // lose every character above 127, each byte shown as \xNN as read.
     const std::vector<TableResult> pages
         = exportFolder(exports / "versions-codepages" / "V4SourceFiles", out.path() + "/pages.sql");
     const TextReport& roman8 = resultOf(pages, "Appchgst").figures.text;
@@ -176,6 +176,6 @@ TEST(CleaningReport, CountsWhatTheCleaningChangedInRealTables)
     const TextReport& china = resultOf(pages, "Appbldgadd").figures.text;
     EXPECT_EQ(china.dropped.values, 2U);
     ASSERT_TRUE(china.dropped.first.has_value());
-    EXPECT_EQ(china.dropped.first->asRead.substr(0, 3), "\xEF\xBF\xBD");
+    EXPECT_EQ(china.dropped.first->asRead.substr(0, 2), "\\x");
     EXPECT_EQ(china.replaced.values, 0U);
 }

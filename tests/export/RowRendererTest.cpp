@@ -232,15 +232,15 @@ TEST(RowPieces, LongTextsGiveTheBytesAndTheReportOfTheByteLoopByEveryWay)
                 cleaning.feed(pieced, piece);
             const TextCleaning::Outcome piecedOutcome = cleaning.finish(pieced);
             ASSERT_EQ(pieced, bytewise) << "way " << static_cast<int>(way) << ", text \"" << text << "\"";
-            ASSERT_EQ(std::tuple(piecedOutcome.replaced, piecedOutcome.dropped, piecedOutcome.nulled,
-                          piecedOutcome.substitution),
-                std::tuple(bytewiseOutcome.replaced, bytewiseOutcome.dropped, bytewiseOutcome.nulled,
-                    bytewiseOutcome.substitution))
+            ASSERT_EQ(std::tuple(piecedOutcome.replaced, piecedOutcome.dropped, piecedOutcome.punctuation,
+                          piecedOutcome.nulled, piecedOutcome.substitution),
+                std::tuple(bytewiseOutcome.replaced, bytewiseOutcome.dropped, bytewiseOutcome.punctuation,
+                    bytewiseOutcome.nulled, bytewiseOutcome.substitution))
                 << "way " << static_cast<int>(way) << ", text \"" << text << "\"";
-            ASSERT_EQ(
-                std::tuple(wholeOutcome.replaced, wholeOutcome.dropped, wholeOutcome.nulled, wholeOutcome.substitution),
-                std::tuple(bytewiseOutcome.replaced, bytewiseOutcome.dropped, bytewiseOutcome.nulled,
-                    bytewiseOutcome.substitution))
+            ASSERT_EQ(std::tuple(wholeOutcome.replaced, wholeOutcome.dropped, wholeOutcome.punctuation,
+                          wholeOutcome.nulled, wholeOutcome.substitution),
+                std::tuple(bytewiseOutcome.replaced, bytewiseOutcome.dropped, bytewiseOutcome.punctuation,
+                    bytewiseOutcome.nulled, bytewiseOutcome.substitution))
                 << "way " << static_cast<int>(way) << ", text \"" << text << "\"";
         }
     }

@@ -87,8 +87,8 @@ TEST(TextCleaning, AFieldsAreCleanedAsTheirCharactersUpToTheFirstNul)
             const TextCleaning::Outcome got = appendCleanedAlpha(
                 written, { reinterpret_cast<const std::uint8_t*>(field.data()), field.size() }, *ascii);
             ASSERT_EQ(written, expected) << "field \"" << field << "\"";
-            ASSERT_EQ(std::tuple(got.replaced, got.dropped, got.nulled, got.substitution),
-                std::tuple(wanted.replaced, wanted.dropped, wanted.nulled, wanted.substitution))
+            ASSERT_EQ(std::tuple(got.replaced, got.dropped, got.punctuation, got.nulled, got.substitution),
+                std::tuple(wanted.replaced, wanted.dropped, wanted.punctuation, wanted.nulled, wanted.substitution))
                 << "field \"" << field << "\"";
         }
     }

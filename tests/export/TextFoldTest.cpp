@@ -153,7 +153,7 @@ TEST(CleaningReport, CountsEachKindOfChangeWithItsFirstExample)
     spec.sortOrderName = "intl";
     spec.fields = { { "Miasto", 'A', 40 }, { "Notes", 'M', 20 }, { "Data", 'B', 20 } };
     const std::vector<std::vector<Value>> records = {
-        // The fixed rules only: commas, quotes, brackets, blanks and line breaks at the ends.
+        // Punctuation removed (a quote, a comma, brackets); blanks, line breaks and a tab only trimmed.
         { Value::text("  O'Brien, [Pat] "), Value::blob("\r\nfirst\r\nsecond\t"), Value::blank() },
         // Replaced (Ł, ó, ź), and dropped without a replacement (the box-drawing ╬, and a tab between words).
         { Value::text("\x9D\xA2\x64\xAB"), Value::blob("a\tb \xCE"), Value::blob("ok") },
@@ -161,13 +161,16 @@ TEST(CleaningReport, CountsEachKindOfChangeWithItsFirstExample)
         // a blank.
         { Value::text("\xCE"), Value::blob("''"), Value::blob("\xFF") },
         { Value::text("\x9D\xCE"), Value::blob("Caf\x82 \xCE"), Value::blob("\xFF") },
+        // A letter replaced and a comma made a blank: both kinds. A comma alone: only null.
+        { Value::text("Jos\x82, Ana"), Value::blob(","), Value::blank() },
     };
     const kv::TextReport report = reportOf(spec, records);
-    kv::test::expectFirstChange(report.replaced, 3, "Miasto", 2, "\xC5\x81\xC3\xB3\x64\xC5\xBA", "'Lodz'");
+    kv::test::expectFirstChange(report.replaced, 4, "Miasto", 2, "\xC5\x81\xC3\xB3\x64\xC5\xBA", "'Lodz'");
     // Record 4 counts in both: its name and its note each have a letter replaced and lose ╬; its blob,
-    // like record 3's, becomes null.
-    kv::test::expectFirstChange(report.dropped, 3, "Notes", 2, "a\tb \xE2\x95\xAC", "'ab'");
-    kv::test::expectFirstChange(report.nulled, 4, "Miasto", 3, "\xE2\x95\xAC", "null");
+    // like record 3's, becomes null. The tab is shown as an escape.
+    kv::test::expectFirstChange(report.dropped, 3, "Notes", 2, "a\\tb \xE2\x95\xAC", "'ab'");
+    kv::test::expectFirstChange(report.punctuation, 2, "Miasto", 1, "  O'Brien, [Pat] ", "'OBrien Pat'");
+    kv::test::expectFirstChange(report.nulled, 5, "Miasto", 3, "\xE2\x95\xAC", "null");
     EXPECT_FALSE(report.substitution);
 }
 
