@@ -170,6 +170,14 @@ public:
         std::uint64_t nullGraphics = 0; // ftGraphic
         std::uint64_t nullBlobs = 0; // ftBlob, ftParadoxOle
         std::string firstCause; // why the first of them could not be read
+        // The same values by field, in the order of each field's first loss, with the first records.
+        static constexpr std::size_t kFirstRecords = 10;
+        struct FieldLoss {
+            std::size_t field = 0; // the field's index
+            std::uint64_t values = 0;
+            std::vector<std::uint64_t> firstRecords; // 1-based, at most kFirstRecords
+        };
+        std::vector<FieldLoss> fields;
         std::uint64_t nullValues() const { return nullMemos + nullGraphics + nullBlobs; }
     };
     const SalvageLosses& losses() const { return m_losses; }

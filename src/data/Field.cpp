@@ -8,6 +8,7 @@
 #include "paradox/FieldDecode.h"
 #include "paradox/Table.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -262,6 +263,13 @@ void TField::readBlob(const std::function<void(std::string_view)>& piece) const
             ++losses.nullGraphics;
         else
             ++losses.nullBlobs;
+        auto found = std::find_if(losses.fields.begin(), losses.fields.end(),
+            [this](const TQuery::SalvageLosses::FieldLoss& loss) { return loss.field == m_index; });
+        if (found == losses.fields.end())
+            found = losses.fields.insert(found, { m_index, 0, {} });
+        ++found->values;
+        if (found->firstRecords.size() < TQuery::SalvageLosses::kFirstRecords)
+            found->firstRecords.push_back(m_query->RecNo());
     }
 }
 

@@ -50,6 +50,9 @@ bool endsInSeparator(const std::string& path);
 
 // The full path of the running executable as the system reports it; empty when it cannot be found.
 std::string executablePath();
+// The path made absolute against the current folder, its "." and ".." parts resolved as text (links are
+// not followed; the path need not exist); the path unchanged when the current folder cannot be learnt.
+std::string absolutePath(const std::string& path);
 
 enum class PathKind { Missing, File, Directory, Other };
 
@@ -272,6 +275,12 @@ void ignoreClosedPipes();
 // The time now on this computer's clock and in its time zone, to the second, with the zone's offset from
 // UTC: "2026-12-19 09:41:07 +01:00".
 std::string localTimeText();
+
+// The line written to standard error when Ctrl-C (SIGINT; on Windows Ctrl-C or Ctrl-Break) ends the
+// process while a RemoveOnInterrupt lives, after the file is removed: what the interrupted work leaves.
+// "" for none. A line break is written before it when `afterOpenLine` (a progress line is being rewritten
+// in place) and after it always.
+void setInterruptNotice(const std::string& text, bool afterOpenLine);
 
 // The names of the entries of a folder ("" is the current one); empty when it cannot be read.
 std::vector<std::string> folderEntries(const std::string& folder);

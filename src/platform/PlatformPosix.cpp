@@ -18,6 +18,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace kv::platform {
 
@@ -64,6 +65,41 @@ std::string executablePath()
         return {};
     buffer.resize(static_cast<std::size_t>(length));
     return buffer;
+}
+
+std::string absolutePath(const std::string& path)
+{
+    std::string full = path;
+    if (path.empty() || path[0] != '/') {
+        std::string current(PATH_MAX, '\0');
+        if (::getcwd(current.data(), current.size()) == nullptr)
+            return path;
+        current.resize(std::strlen(current.c_str()));
+        full = joinPath(current, path);
+    }
+    // "." and ".." resolved part by part; a separator at the end is kept (a folder's name ends in one).
+    std::vector<std::string> parts;
+    std::size_t start = 1;
+    for (std::size_t end = full.find('/', start);; end = full.find('/', start)) {
+        const std::string part = full.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts)
+        result += "/" + part;
+    if (result.empty())
+        result = "/";
+    else if (endsInSeparator(full) || full.ends_with("/.") || full.ends_with("/.."))
+        result += "/";
+    return result;
 }
 
 PathKind pathKind(const std::string& path)
@@ -365,16 +401,28 @@ char* g_removeOnInterrupt = nullptr;
 std::array<struct sigaction, kInterrupts.size()> g_previous {};
 std::array<bool, kInterrupts.size()> g_installed {};
 
+// The notice of setInterruptNotice, line breaks included; replaced only while no handler is installed.
+char* g_interruptNotice = nullptr;
+
 extern "C" void removeAndEnd(int signal)
 {
     // Only calls that are safe in a signal handler. SA_RESETHAND has put the default action back, so
     // the signal raised again ends the process as soon as this handler returns.
     if (char* path = g_removeOnInterrupt)
         ::unlink(path);
+    if (const char* notice = g_interruptNotice; notice != nullptr && signal == SIGINT)
+        static_cast<void>(::write(STDERR_FILENO, notice, std::strlen(notice)));
     ::raise(signal);
 }
 
 } // namespace
+
+void setInterruptNotice(const std::string& text, bool afterOpenLine)
+{
+    char* previous = g_interruptNotice;
+    g_interruptNotice = text.empty() ? nullptr : ::strdup(((afterOpenLine ? "\n" : "") + text + "\n").c_str());
+    std::free(previous);
+}
 
 RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path)
 {

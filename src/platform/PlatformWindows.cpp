@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 
@@ -67,6 +68,21 @@ std::string executablePath()
             return {};
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string absolutePath(const std::string& path)
+{
+    std::wstring wide;
+    if (path.empty() || !toWide(path, wide))
+        return path;
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        return path;
+    return toUtf8(full.data(), length);
 }
 
 PathKind pathKind(const std::string& path)
@@ -287,7 +303,10 @@ CRITICAL_SECTION& liveLock()
     return g_liveLock;
 }
 
-BOOL WINAPI removeOnConsoleEvent(DWORD /*event*/)
+// The notice of setInterruptNotice, line breaks included; replaced only while no handler is installed.
+char* g_interruptNotice = nullptr;
+
+BOOL WINAPI removeOnConsoleEvent(DWORD event)
 {
     ::EnterCriticalSection(&liveLock());
     if (const wchar_t* path = g_removeOnInterrupt) {
@@ -300,6 +319,12 @@ BOOL WINAPI removeOnConsoleEvent(DWORD /*event*/)
             ::DeleteFileW(path);
     }
     ::LeaveCriticalSection(&liveLock());
+    if (const char* notice = g_interruptNotice;
+        notice != nullptr && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) {
+        DWORD written = 0;
+        ::WriteFile(
+            ::GetStdHandle(STD_ERROR_HANDLE), notice, static_cast<DWORD>(std::strlen(notice)), &written, nullptr);
+    }
     return FALSE; // the next handler, at last the system's, ends the process
 }
 
@@ -329,6 +354,14 @@ bool closeFile(HANDLE file)
     const bool closed = ::CloseHandle(file) != 0;
     ::LeaveCriticalSection(&liveLock());
     return closed;
+}
+
+void setInterruptNotice(const std::string& text, bool afterOpenLine)
+{
+    char* previous = g_interruptNotice;
+    // The console's own lines end in CR LF.
+    g_interruptNotice = text.empty() ? nullptr : _strdup(((afterOpenLine ? "\r\n" : "") + text + "\r\n").c_str());
+    std::free(previous);
 }
 
 RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path)
