@@ -71,6 +71,25 @@ inline std::string shownName(std::string_view name)
     return shown;
 }
 
+// "43,185": the digits of the count with a comma between each three, for the counts the user reads.
+inline std::string groupedNumber(std::uint64_t count)
+{
+    const std::string digits = std::to_string(count);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0)
+            grouped.push_back(',');
+        grouped.push_back(digits[i]);
+    }
+    return grouped;
+}
+
+// countText with the count's thousands grouped: "43,185 records".
+inline std::string groupedCountText(std::uint64_t count, std::string_view word)
+{
+    return groupedNumber(count) + " " + std::string(word) + (count == 1 ? "" : "s");
+}
+
 // "a", "a and b", "a, b and c".
 inline std::string listText(const std::vector<std::string>& items)
 {

@@ -13,9 +13,10 @@ namespace kv::cli {
 // Exit codes of the commands.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailed = 1; // the export or the check failed, the message says why
+inline constexpr int kExitUsage = 2; // the command line itself is wrong
 inline constexpr int kExitSalvaged = 3; // --salvage: the script is written with losses, each reported
 
-// Adds "export [--source DIR] [--output FILE]" to `app`.
+// Adds "export [-s DIR] [-o FILE]" to `app`.
 void addExportCommand(CLI::App& app, Run& run);
 
 struct ExportOptions {
@@ -30,13 +31,11 @@ struct ExportOptions {
 // Runs one export, telling the terminal (stderr) how it goes. Returns the exit code.
 int runExport(const ExportOptions& options);
 
-// The error to show for a --source that names no folder, or "" for a folder.
+// The error to show for a --source that names no folder, or "" for a folder. A missing folder is named
+// with its full path; when the program's own folder holds V4SourceFiles, the error suggests it.
 std::string sourceFolderError(const std::string& sourceFolder);
 
 // Warns on stderr of each Paradox lock file in `sourceFolder` (lockFilesIn).
 void warnOfLockFiles(const std::string& sourceFolder);
-
-// Whether stderr is a terminal (a progress line is then rewritten in place).
-bool stderrIsTerminal();
 
 } // namespace kv::cli

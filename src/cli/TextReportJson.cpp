@@ -26,6 +26,7 @@ Json textReportJson(const TextReport& report)
     return Json {
         { "lettersReplaced", countJson(report.replaced) },
         { "charactersDropped", countJson(report.dropped) },
+        { "punctuationRemoved", countJson(report.punctuation) },
         { "nulled", countJson(report.nulled) },
         { "sqlcmdVariable", std::move(substitution) },
     };

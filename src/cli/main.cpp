@@ -11,6 +11,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,32 @@ constexpr kv::cli::Register kCommands[] = {
 
 constexpr int kUsageError = 2;
 
+// The end of --help: how the commands are used, and what the exit codes say.
+constexpr char kHelpFooter[] = R"(Examples:
+  kelvatrope export                 ./V4SourceFiles to ./KelvatropeV4Data.sql
+  kelvatrope check                  read the tables, write nothing
+  kelvatrope export -s DIR -o FILE  the tables of DIR to the script FILE
+  kelvatrope check --json -s DIR    the check as one JSON object, for scripts
+  kelvatrope COMMAND --help         the options of one command
+
+Exit codes:
+  0  done: the script is written, or the check found nothing wrong
+  1  failed: the message says why; an earlier script is left as it was
+  2  wrong usage: an unknown command or option, a missing value
+  3  --salvage: the script is written, what was left out is listed)";
+
+// The subcommand the user typed, if any: its own help is the one to read after a mistake.
+std::string typedCommand(const CLI::App& app, int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const CLI::App* command : app.get_subcommands({})) {
+            if (command->get_name() == argv[i])
+                return command->get_name();
+        }
+    }
+    return {};
+}
+
 // The message of a usage error: the program's name first, then what was wrong, naming the word.
 std::string usageError(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv)
 {
@@ -32,7 +59,7 @@ std::string usageError(const CLI::App& app, const CLI::ParseError& error, int ar
             const std::string word = argv[i];
             if (!word.empty() && word[0] != '-')
                 return "unknown command '" + word + "' (the commands are export, check and dump)";
-            if (word != "-h" && word != "--help" && word != "--version")
+            if (word != "-h" && word != "--help" && word != "-V" && word != "--version")
                 return "unknown option '" + word + "'";
         }
         if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr)
@@ -67,12 +94,27 @@ int main(int argc, char** argv)
     CLI::App app { "Kelvatrope Convert Data V4 to V5: writes the Transact-SQL script of\n"
                    "the data of the eight version-4 Paradox tables.",
         "kelvatrope" };
-    app.set_version_flag("--version", std::string("kelvatrope ") + KV_VERSION);
+    app.set_version_flag("-V,--version", std::string("kelvatrope ") + KV_VERSION);
     app.require_subcommand(1);
+    app.footer(kHelpFooter);
     app.get_formatter()->column_width(26);
     kv::cli::Run run;
     for (const kv::cli::Register add : kCommands)
         add(app, run);
+
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+#ifdef _WIN32
+    // The help switch of Windows' own programs.
+    for (std::string& argument : arguments) {
+        if (argument == "/?")
+            argument = "--help";
+    }
+#endif
+    std::vector<char*> words { argv[0] };
+    for (std::string& argument : arguments)
+        words.push_back(argument.data());
+    argc = static_cast<int>(words.size());
+    argv = words.data();
 
     try {
         app.parse(argc, argv);
@@ -83,7 +125,9 @@ int main(int argc, char** argv)
     } catch (const CLI::CallForVersion& e) {
         return reported(app.exit(e));
     } catch (const CLI::ParseError& e) {
-        std::cerr << "kelvatrope: " << usageError(app, e, argc, argv) << "\nRun 'kelvatrope --help' for more.\n";
+        const std::string command = typedCommand(app, argc, argv);
+        std::cerr << "kelvatrope: " << usageError(app, e, argc, argv) << "\nRun 'kelvatrope "
+                  << (command.empty() ? "" : command + " ") << "--help' for more.\n";
         return kUsageError;
     }
     int code = 1;

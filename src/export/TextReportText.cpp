@@ -4,27 +4,6 @@ namespace kv {
 
 namespace {
 
-// Control characters as escapes, so that a value keeps to its line: "first\r\nsecond" as first\r\nsecond.
-std::string printable(const std::string& text)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (byte < 32 || byte == 127)
-            out += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
-        else
-            out.push_back(c);
-    }
-    return out;
-}
-
 std::string placeText(const TextPlace& place)
 {
     return (place.record == 0 ? std::string("the name of field ")
@@ -38,8 +17,7 @@ std::string countLine(const char* what, const TextChangeCount& count)
         = std::string(what) + " in " + std::to_string(count.values) + (count.values == 1 ? " value" : " values");
     if (count.first) {
         const TextExample& first = *count.first;
-        line += "; first: " + placeText(first.place) + ": \"" + printable(first.asRead) + "\" is written "
-            + first.asWritten;
+        line += "; first: " + placeText(first.place) + ": \"" + first.asRead + "\" is written " + first.asWritten;
     }
     return line;
 }
@@ -53,6 +31,8 @@ std::vector<std::string> textReportLines(const TextReport& report)
         lines.push_back(countLine("letters replaced", report.replaced));
     if (report.dropped.values != 0)
         lines.push_back(countLine("characters dropped", report.dropped));
+    if (report.punctuation.values != 0)
+        lines.push_back(countLine("punctuation removed", report.punctuation));
     if (report.nulled.values != 0)
         lines.push_back(countLine("written as null, nothing left", report.nulled));
     return lines;

@@ -13,7 +13,8 @@
 namespace kv {
 
 // One line per kind of change that happened: "letters replaced in 3 values; first: record 12, field City:
-// "Guarujá" is written 'Guaruja'". None when the cleaning changed nothing beyond trimming.
+// "Guarujá" is written 'Guaruja'" (the value as read in its shown form, escapes and all). None when the
+// cleaning changed nothing beyond trimming.
 std::vector<std::string> textReportLines(const TextReport& report);
 
 // The advice for a script that holds "$(": where it is first, and to run the script with sqlcmd -x.

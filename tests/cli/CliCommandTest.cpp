@@ -22,16 +22,37 @@ TEST_F(Cli, TheSummaryAndCheckShowWhatTheCleaningChanged)
         << result.err;
     EXPECT_EQ(result.err.find("sqlcmd"), std::string::npos) << result.err;
 
+    // The commas of the cities' lists, counted by hand from the table's values: 214 in Appacc, 145 in Appchgst.
+    const std::string punctuation = "punctuation removed in 214 values; first: record 1, field Cities: \"Hackensack, "
+                                    "Jersey City (201/551 overlay)\" is written 'Hackensack Jersey City (201/551 "
+                                    "overlay)'\n";
+    EXPECT_NE(result.err.find("  Appacc: " + punctuation + "  Appchgst: punctuation removed in 145 values;"),
+        std::string::npos)
+        << result.err;
+
     const Result check = kelvatrope("check --source " + quoted(source("large")), m_out.path());
     EXPECT_EQ(check.exitCode, 0) << check.err;
-    EXPECT_NE(check.out.find("  text: " + replaced + "  ok\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("Appacc: APPACC.db, 370 records, 1 statement\n  text: " + replaced
+                  + "  text: " + punctuation + "AppChg: "),
+        std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("Appitems: Appitems.DB, 43,185 records, 48 statements\nAppclose: "), std::string::npos)
+        << check.out;
 
     const Result json = kelvatrope("check --json --source " + quoted(source("large")), m_out.path());
     EXPECT_EQ(json.exitCode, 0) << json.err;
     const auto whole = nlohmann::json::parse(json.out);
+    EXPECT_EQ(whole["schemaVersion"], 1);
+    EXPECT_EQ(whole["program"]["name"], "kelvatrope");
+    EXPECT_EQ(whole["program"]["version"], KV_VERSION);
+    EXPECT_EQ(whole["source"], fs::path(source("large")).lexically_normal().string() + "/");
+    EXPECT_EQ(whole["totals"],
+        nlohmann::json(
+            { { "tables", 8 }, { "records", 47062 }, { "statements", 57 }, { "problems", 0 }, { "lockFiles", 0 } }));
     ASSERT_EQ(whole["tables"].size(), 8U);
     EXPECT_EQ(whole["problems"], 0);
     EXPECT_EQ(whole["exportable"], true);
+    EXPECT_EQ(whole["salvageLosses"], nlohmann::json::array());
     const auto& appacc = whole["tables"][2];
     EXPECT_EQ(appacc["table"], "Appacc");
     EXPECT_EQ(appacc["records"], 370);
@@ -39,6 +60,8 @@ TEST_F(Cli, TheSummaryAndCheckShowWhatTheCleaningChanged)
     EXPECT_EQ(appacc["text"]["lettersReplaced"]["first"]["asRead"], "San Jos\xC3\xA9");
     EXPECT_EQ(appacc["text"]["lettersReplaced"]["first"]["asWritten"], "'San Jose'");
     EXPECT_EQ(appacc["text"]["charactersDropped"]["values"], 0);
+    EXPECT_EQ(appacc["text"]["punctuationRemoved"]["values"], 214);
+    EXPECT_EQ(appacc["text"]["punctuationRemoved"]["first"]["record"], 1);
     EXPECT_TRUE(appacc["text"]["sqlcmdVariable"].is_null());
     EXPECT_TRUE(appacc["problem"].is_null());
 }
@@ -109,7 +132,7 @@ TEST_F(Cli, ColumnNamesBeyondAsciiAreWrittenInUtf8WithTheSqlcmdAdvice)
     EXPECT_EQ(
         std::count_if(script.begin(), script.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }), 2);
 
-    const Result check = kelvatrope("check", m_out.path());
+    const Result check = kelvatrope("check --fields", m_out.path());
     EXPECT_EQ(check.exitCode, 0) << check.err;
     EXPECT_NE(check.out.find("  field 2: Mari\xC3\xA9 ftString(20)\n"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find(advice), std::string::npos) << check.out;
@@ -145,8 +168,13 @@ TEST_F(Cli, NamesTheServerTakesForOneColumnRefuseTheTableButDumpShowsIt)
 
     const Result check = kelvatrope("check", m_out.path());
     EXPECT_EQ(check.exitCode, 1);
-    EXPECT_NE(check.out.find("  field 3: STRASSE  ftString(20)\n  problem: " + refusal), std::string::npos)
+    EXPECT_NE(check.out.find("Appres: appres.db\n  problem: " + refusal + "Appbldgadd: "), std::string::npos)
         << check.out;
+    const Result fields = kelvatrope("check --fields", m_out.path());
+    EXPECT_EQ(fields.exitCode, 1);
+    EXPECT_NE(fields.out.find("  problem: " + refusal + "  field 1: Nom ftString(20)\n"), std::string::npos)
+        << fields.out;
+    EXPECT_NE(fields.out.find("  field 3: STRASSE  ftString(20)\n"), std::string::npos) << fields.out;
 
     const Result dump = kelvatrope("dump " + quoted(folder + "/appres.db"), m_out.path());
     EXPECT_EQ(dump.exitCode, 0) << dump.err;
@@ -162,9 +190,16 @@ TEST_F(Cli, CheckReportsRecordsAndFieldsWithoutWritingAScript)
 {
     const Result result = kelvatrope("check --source " + quoted(source("scalar-types")), m_out.path());
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("Appitems: appitems.db, 224 records, 1 statement\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("  field 1: "), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("All 8 tables can be exported.\n"), std::string::npos) << result.out;
+    // One line per table: the fields only when asked for.
+    EXPECT_NE(result.out.find("Appitems: appitems.db, 224 records, 1 statement\nAppclose: appclose.db, 5 records, "),
+        std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("  field 1: "), std::string::npos) << result.out;
+    EXPECT_TRUE(result.out.ends_with("All 8 tables can be exported.\n")) << result.out;
+    const Result fields = kelvatrope("check --fields -s " + quoted(source("scalar-types")), m_out.path());
+    EXPECT_EQ(fields.exitCode, 0) << fields.err;
+    EXPECT_NE(fields.out.find("Appres: appres.db, 3 records, 1 statement\n  field 1: "), std::string::npos)
+        << fields.out;
     EXPECT_TRUE(listFolder(m_out.path()).empty());
 }
 
@@ -173,29 +208,46 @@ TEST_F(Cli, WrongUsageExitsWithTwoNamingTheWrongWord)
     struct Case {
         const char* arguments;
         const char* message;
+        const char* help; // the help the message points at
     };
     const Case cases[] = {
-        { "", "kelvatrope: a command is required: export, check or dump\n" },
-        { "frobnicate", "kelvatrope: unknown command 'frobnicate' (the commands are export, check and dump)\n" },
-        { "--bogus", "kelvatrope: unknown option '--bogus'\n" },
-        { "export --bogus", "kelvatrope: the following argument was not expected: --bogus\n" },
-        { "export --source", "kelvatrope: --source: 1 required TEXT missing\n" },
-        { "export --report r.txt --no-report", "kelvatrope: --report excludes --no-report\n" },
-        { "check extra", "kelvatrope: the following argument was not expected: extra\n" },
-        { "dump", "kelvatrope: TABLE is required\n" },
+        { "", "kelvatrope: a command is required: export, check or dump\n", "kelvatrope --help" },
+        { "frobnicate", "kelvatrope: unknown command 'frobnicate' (the commands are export, check and dump)\n",
+            "kelvatrope --help" },
+        { "--bogus", "kelvatrope: unknown option '--bogus'\n", "kelvatrope --help" },
+        { "export --bogus", "kelvatrope: the following argument was not expected: --bogus\n",
+            "kelvatrope export --help" },
+        { "export --source", "kelvatrope: --source: 1 required DIR missing\n", "kelvatrope export --help" },
+        { "export -o", "kelvatrope: --output: 1 required FILE missing\n", "kelvatrope export --help" },
+        { "export --output -",
+            "kelvatrope: --output: must name the script's file (it cannot be standard output: the script is written "
+            "beside itself and put in place once whole)\n",
+            "kelvatrope export --help" },
+        { "export --report r.txt --no-report", "kelvatrope: --report excludes --no-report\n",
+            "kelvatrope export --help" },
+        { "check extra", "kelvatrope: the following argument was not expected: extra\n", "kelvatrope check --help" },
+        { "check -s", "kelvatrope: --source: 1 required DIR missing\n", "kelvatrope check --help" },
+        { "dump", "kelvatrope: TABLE is required\n", "kelvatrope dump --help" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         const Result result = kelvatrope(c.arguments, m_out.path());
         EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(result.err, std::string(c.message) + "Run 'kelvatrope --help' for more.\n");
+        EXPECT_EQ(result.err, std::string(c.message) + "Run '" + c.help + "' for more.\n");
     }
-    // Help names the program, not its path, and fits in 80 columns.
+    for (const char* arguments : { "-V", "--version" }) {
+        const Result version = kelvatrope(arguments, m_out.path());
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.out, "kelvatrope " KV_VERSION "\n");
+    }
+    // Help names the program, not its path, ends with examples and the exit codes, and fits in 80 columns.
     for (const char* arguments : { "--help", "export --help", "check --help", "dump --help" }) {
         SCOPED_TRACE(arguments);
         const Result help = kelvatrope(arguments, m_out.path());
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_NE(help.out.find("Usage: kelvatrope"), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("\nExamples:\n  kelvatrope export "), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("\nExit codes:\n  0  done"), std::string::npos) << help.out;
         std::size_t start = 0;
         for (std::size_t end = help.out.find('\n'); end != std::string::npos; end = help.out.find('\n', start)) {
             EXPECT_LE(end - start, 80U) << help.out.substr(start, end - start);
@@ -214,9 +266,6 @@ TEST_F(Cli, APathOfTheWrongKindIsNamedForWhatItIs)
         const char* message;
     };
     const Case cases[] = {
-        { "export --output -",
-            "kelvatrope: error: --output must name the script's file (it cannot be standard output: the script is "
-            "written beside itself and put in place once whole)\n" },
         { "export --source file.txt",
             "kelvatrope: error: the source file.txt is not a folder; --source names the folder that holds the "
             "tables\n" },

@@ -19,7 +19,8 @@ using kv::test::TableSpec;
 using kv::test::Value;
 using kv::test::writeTableFile;
 
-// The rows of a table of counts ("Appitems  20  1") in a text, as its words, whatever the columns' widths.
+// The rows of a table of counts ("Appitems  20  1") in a text, as its words, whatever the columns' widths
+// and whether the thousands are grouped ("43,185" is 43185).
 std::vector<std::vector<std::string>> countRows(const std::string& text)
 {
     std::vector<std::vector<std::string>> rows;
@@ -27,6 +28,8 @@ std::vector<std::vector<std::string>> countRows(const std::string& text)
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::vector<std::string> row { std::istream_iterator<std::string>(words), {} };
+        for (std::size_t i = 1; i < row.size(); ++i)
+            row[i].erase(std::remove(row[i].begin(), row[i].end(), ','), row[i].end());
         if (row.size() == 3 && std::all_of(row[1].begin(), row[1].end(), ::isdigit)
             && std::all_of(row[2].begin(), row[2].end(), ::isdigit))
             rows.push_back(row);
@@ -215,14 +218,16 @@ TEST_F(Cli, AnExportEndedBySignalLeavesNoTemporaryScriptAndTheEarlierOne)
         const std::string script = out.path() + "/KelvatropeV4Data.sql";
         writeFile(script, kEarlierScript);
         const std::string sourceFolder = source("large");
+        ScratchFolder capture;
+        const std::string errors = capture.path() + "/stderr";
         bool caught = false;
         // The export takes a tenth of a second; the signal must come while the temporary script is there.
         for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                const int null = ::open("/dev/null", O_WRONLY);
-                ::dup2(null, STDERR_FILENO);
+                const int log = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(log, STDERR_FILENO);
                 ::execl(KV_KELVATROPE, "kelvatrope", "export", "--source", sourceFolder.c_str(), "--output",
                     script.c_str(), static_cast<char*>(nullptr));
                 ::_exit(127);
@@ -242,6 +247,13 @@ TEST_F(Cli, AnExportEndedBySignalLeavesNoTemporaryScriptAndTheEarlierOne)
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
             EXPECT_EQ(readFile(script), kEarlierScript);
             EXPECT_EQ(listFolder(out.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
+            // Ctrl-C is the user's own: it gets a line that says what it left.
+            const std::string said = readFile(errors);
+            if (signal == SIGINT)
+                EXPECT_TRUE(said.ends_with("\ninterrupted: no script written; the earlier script is unchanged\n"))
+                    << said;
+            else
+                EXPECT_EQ(said.find("interrupted"), std::string::npos) << said;
         }
         EXPECT_TRUE(caught) << "the export never ran long enough to be interrupted";
     }
@@ -358,8 +370,8 @@ TEST_F(Cli, SalvageWritesWhatTheTablesHoldAndReportsWhatItLeftOut)
     const std::string names = "The script holds column names beyond ASCII, in UTF-8 (first in table AppChg, field "
                               "Mari\xC3\xA9): run it with sqlcmd -f 65001, or sqlcmd reads it in the system's code "
                               "page and the names do not match their columns.\n";
-    EXPECT_NE(salvaged.err.find(
-                  "Script written: KelvatropeV4Data.sql\nReport written: KelvatropeV4Data.txt\n" + names + report),
+    EXPECT_NE(salvaged.err.find("Finished converting.\n" + names + report
+                  + "Report written: KelvatropeV4Data.txt\nScript written in "),
         std::string::npos)
         << salvaged.err;
     // The report beside the script says the same, in its CR LF lines, and asks for -f 65001.
@@ -399,6 +411,17 @@ TEST_F(Cli, SalvageWritesWhatTheTablesHoldAndReportsWhatItLeftOut)
         std::string::npos)
         << check.out;
     EXPECT_EQ(kelvatrope("check", m_out.path()).exitCode, 1);
+
+    // For scripts: each loss an object, the values written as null by field with the records they are in
+    // (appchg.db's six records each have a photo; the first and the fourth a memo).
+    const Result json = kelvatrope("check --salvage --json", m_out.path());
+    EXPECT_EQ(json.exitCode, 3);
+    const auto losses = nlohmann::json::parse(json.out)["salvageLosses"];
+    EXPECT_EQ(losses, nlohmann::json::parse(R"([
+            {"table": "Appacc", "field": null, "kind": "missingRecords", "count": 15, "records": null},
+            {"table": "AppChg", "field": "Memo", "kind": "nullMemo", "count": 2, "records": [1, 4]},
+            {"table": "AppChg", "field": "Photo", "kind": "nullGraphic", "count": 6, "records": [1, 2, 3, 4, 5, 6]}
+        ])"));
 }
 
 TEST_F(Cli, AFullDiskFailsWithDiskFullAndKeepsTheEarlierScript)
@@ -430,6 +453,10 @@ TEST_F(Cli, TheDefaultsAreTheFolderAndScriptOfTheCurrentFolder)
         readFile(kExports + "/all-empty/expected/KelvatropeV4Data.sql"));
     EXPECT_NE(result.err.find("Exporting V4SourceFiles/ to KelvatropeV4Data.sql\n"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("Appres: 0 records, 0 statements\n"), std::string::npos) << result.err;
+    // The summary ends with the time taken and the script's size.
+    const std::string size = std::to_string(fs::file_size(m_out.path() + "/KelvatropeV4Data.sql"));
+    EXPECT_NE(result.err.find("\nScript written in "), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.ends_with(" s: KelvatropeV4Data.sql, " + size + " bytes\n")) << result.err;
 }
 
 TEST_F(Cli, OnATerminalTheProgressIsOneLineRewrittenInPlace)
@@ -442,12 +469,13 @@ TEST_F(Cli, OnATerminalTheProgressIsOneLineRewrittenInPlace)
         = "'" KV_KELVATROPE "' export --source " + quoted(source("large")) + " --output " + quoted(script);
     const Result result = kelvatrope("", m_out.path(), "script -qec " + quoted(command) + " /dev/null");
     EXPECT_EQ(result.exitCode, 0) << result.out;
-    EXPECT_NE(result.out.find("\rAppitems: 4096 of 43185 records (9%)\rAppitems: 8192 of 43185 records (18%)"),
+    EXPECT_NE(result.out.find("\rAppitems: 4,096 of 43,185 records (9%)\rAppitems: 8,192 of 43,185 records (18%)"),
         std::string::npos)
         << result.out;
     // The last state of each table stays on its line.
-    EXPECT_NE(result.out.find("\rAppitems: 43185 of 43185 records (100%), 48 statements\r\n"), std::string::npos)
+    EXPECT_NE(result.out.find("\rAppitems: 43,185 of 43,185 records (100%), 48 statements\r\n"), std::string::npos)
         << result.out;
+    EXPECT_NE(result.out.find("Script written in "), std::string::npos) << result.out;
 }
 
 TEST_F(Cli, AMissingTableIsNamed)
@@ -468,15 +496,72 @@ TEST_F(Cli, AMissingTableIsNamed)
                              "V4SourceFiles/\n"),
         std::string::npos)
         << check.out;
+    // A missing table has no records at all, which is not the 0 of an empty one.
+    const Result json = kelvatrope("check --json", m_out.path());
+    EXPECT_EQ(json.exitCode, 1);
+    const auto whole = nlohmann::json::parse(json.out);
+    EXPECT_TRUE(whole["tables"][7]["records"].is_null()) << json.out;
+    EXPECT_EQ(whole["tables"][7]["files"], nlohmann::json::array());
+    EXPECT_EQ(whole["tables"][6]["records"], 3);
+    EXPECT_EQ(whole["totals"]["problems"], 1);
+    EXPECT_EQ(whole["exportable"], false);
 }
 
-TEST_F(Cli, AMissingSourceFolderIsAnErrorAndIsNotCreated)
+// A folder that is not there is named with its full path; when the program has V4SourceFiles beside it
+// (a user who ran it from another folder), that folder is suggested.
+TEST_F(Cli, AMissingSourceFolderIsNamedInFullAndIsNotCreated)
 {
+    const std::string missing = m_out.path() + "/nowhere";
     const Result result = kelvatrope("export --source nowhere", m_out.path());
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "kelvatrope: error: the source folder nowhere does not exist\n");
+    EXPECT_EQ(result.err, "kelvatrope: error: the source folder " + missing + " does not exist\n");
     EXPECT_TRUE(listFolder(m_out.path()).empty());
     EXPECT_EQ(kelvatrope("check --source nowhere", m_out.path()).exitCode, 1);
+    EXPECT_EQ(kelvatrope("export -s ./a/../nowhere/", m_out.path()).err,
+        "kelvatrope: error: the source folder " + missing + "/ does not exist\n");
+
+    // check --json says so in JSON too, for the script that reads it.
+    const Result json = kelvatrope("check --json -s nowhere", m_out.path());
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_EQ(nlohmann::json::parse(json.out),
+        nlohmann::json({ { "schemaVersion", 1 }, { "error", "the source folder " + missing + " does not exist" } }));
+
+    ScratchFolder programFolder;
+    const std::string program = programFolder.path() + "/kelvatrope";
+    fs::copy_file(KV_KELVATROPE, program);
+    fs::create_directory(programFolder.path() + "/V4SourceFiles");
+    const std::string beside = programFolder.path() + "/V4SourceFiles";
+    const Result suggested = kelvatrope("", m_out.path(), quoted(program) + " export");
+    EXPECT_EQ(suggested.exitCode, 1);
+    EXPECT_EQ(suggested.err,
+        "kelvatrope: error: the source folder " + m_out.path()
+            + "/V4SourceFiles does not exist; the folder beside "
+              "the program is "
+            + beside + ": give it with --source \"" + beside + "\"\n");
+}
+
+// A check of tables that read well but lie beside lock files ends with a warning, not with the all-clear.
+TEST_F(Cli, CheckEndsWithAWarningLineWhenLockFilesAreThere)
+{
+    const std::string folder = m_out.path() + "/V4SourceFiles";
+    copyFolder(source("scalar-types"), folder);
+    const Result clean = kelvatrope("check", m_out.path());
+    EXPECT_TRUE(clean.out.ends_with("All 8 tables can be exported.\n")) << clean.out;
+    writeFile(folder + "/PDOXUSRS.LCK", "");
+    const Result check = kelvatrope("check", m_out.path());
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_TRUE(check.out.ends_with("Warning: All 8 tables can be exported, but the folder holds 1 Paradox lock "
+                                    "file: close the V4 program, copy the tables again and delete the lock files "
+                                    "of the copy.\n"))
+        << check.out;
+    EXPECT_EQ(check.out.find("All 8 tables can be exported.\n"), std::string::npos) << check.out;
+    EXPECT_NE(
+        check.err.find("kelvatrope: warning: V4SourceFiles/PDOXUSRS.LCK is a Paradox lock file"), std::string::npos)
+        << check.err;
+    const Result json = kelvatrope("check --json", m_out.path());
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["totals"]["lockFiles"], 1);
+    EXPECT_EQ(json.err, "");
 }
 
 TEST_F(Cli, LockFilesInAnyCaseAreWarnedOf)

@@ -80,6 +80,32 @@ TEST(PlatformPaths, JoinPutsOneSeparatorBetween)
 #endif
 }
 
+// Against the current folder, "." and ".." resolved; a folder's separator at the end kept.
+TEST(PlatformPaths, AbsolutePathsAreWholeAndPlain)
+{
+    const std::string current = std::filesystem::current_path().string();
+    const std::string sep(1, kPathSeparator);
+    const std::string parent = std::filesystem::current_path().parent_path().string();
+    const struct {
+        std::string path;
+        std::string absolute;
+    } cases[] = {
+        { "V4SourceFiles", current + sep + "V4SourceFiles" },
+        { "V4SourceFiles" + sep, current + sep + "V4SourceFiles" + sep },
+        { "." + sep + "a" + sep + ".." + sep + "b", current + sep + "b" },
+        { ".." + sep + "b", parent + sep + "b" },
+#ifndef _WIN32
+        { ".", current + sep },
+        { "/srv//v4/./tables/../V4SourceFiles", "/srv/v4/V4SourceFiles" },
+        { "/..", "/" },
+#else
+        { "C:\\v4\\.\\tables\\..\\V4SourceFiles", "C:\\v4\\V4SourceFiles" },
+#endif
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(absolutePath(c.path), c.absolute) << c.path;
+}
+
 TEST(PlatformPaths, SplitAtTheLastSeparatorOfEitherSystem)
 {
     const struct {
