@@ -1,7 +1,8 @@
-# Installing and packaging: `cmake --install` puts the two programs in place; the package target (CPack)
-# makes kelvatrope-<version>-windows-x64.zip on Windows (both executables beside each other, the user's
-# README.txt and the licences of what is linked in) and kelvatrope-<version>-linux-x64.tar.gz elsewhere
-# (the same, in bin/ and share/doc/kelvatrope/).
+# Installing and packaging: `cmake --install` puts the two programs and their papers in place, nothing else
+# (no library, header or test); the package target (CPack) makes kelvatrope-<version>-windows-x64.zip on
+# Windows (both executables beside each other at the top of the zip, the user's README.txt and the licences
+# of what is linked in) and kelvatrope-<version>-linux-x64.tar.gz elsewhere (the same in one top folder
+# kelvatrope-<version>-linux-x64/, in bin/ and share/doc/kelvatrope/).
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -19,6 +20,9 @@ if(WIN32)
         nlohmann-json=/usr/share/doc/nlohmann-json3-dev/copyright)
     set(KV_PACKAGE_SYSTEM windows-x64)
     set(CPACK_GENERATOR ZIP)
+    # The files at the top of the zip: Explorer's "Extract All" makes the folder named after the zip, and
+    # README.txt's paths are those of that folder, not of one more inside it.
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
     set(KV_PROGRAM_DESTINATION ${CMAKE_INSTALL_BINDIR})
     set(KV_DOC_DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kelvatrope)

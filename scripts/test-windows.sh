@@ -88,12 +88,13 @@ for program in src/app/win32/kelvatrope-convert.exe src/cli/kelvatrope.exe; do
     fi
 done
 
-# The package the users unzip: both programs beside each other, the README.txt for them, the licences.
+# The package the users unzip: both programs beside each other at its top (no folder around them), the
+# README.txt for them, the licences.
 package_complete() {
     local zip=$1 name
     [ -f "$zip" ] && unzip -Z1 "$zip" >"$work/package.list" || return 1
     for name in kelvatrope-convert.exe kelvatrope.exe README.txt licences/gcc-runtime.txt; do
-        grep -q "^kelvatrope-[^/]*-windows-x64/$name\$" "$work/package.list" || return 1
+        grep -q "^$name\$" "$work/package.list" || return 1
     done
 }
 cmake --build --preset windows --target package >"$work/package.log" 2>&1 || true
