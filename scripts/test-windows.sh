@@ -149,6 +149,19 @@ for set_dir in "$fixtures"/exports/*/; do
     fi
 done
 
+# Windows' own help switch: /? is --help, for the program and for a command.
+help_shown() {
+    if [ "$rc" -eq 0 ] && grep -q '^Usage: kelvatrope' "$work/help.log" && grep -q '^Exit codes:' "$work/help.log"; then
+        pass
+    else
+        fail "kelvatrope.exe $1: exit $rc, or no help with its exit codes" "$work/help.log"
+    fi
+}
+run "$work/help.log" '/?'
+help_shown '/?'
+run "$work/help.log" export '/?'
+help_shown 'export /?'
+
 good=$fixtures/exports/blobs # upper-case file names: APPACC.DB satisfies appacc.db
 expected=$good/expected/KelvatropeV4Data.sql
 
