@@ -141,13 +141,16 @@ __attribute__((target("ssse3"))) char* TextCleaning::cleanChunk(char* out, const
     constexpr std::uint8_t kDrop2 = 0x10; // " '
     constexpr std::uint8_t kDollar2 = 0x20; // $
     constexpr std::uint8_t kDrop5 = 0x40; // [ ]
-    const __m128i lowHalves = _mm_setr_epi8(kControl0 | kControl1 | kBlank2, kControl0 | kControl1,
-        kControl0 | kControl1 | kDrop2, kControl0 | kControl1, kControl0 | kControl1 | kDollar2, kControl0 | kControl1,
-        kControl0 | kControl1, kControl0 | kControl1 | kDrop2, kControl0 | kControl1, kControl0 | kControl1,
-        kBlank0 | kControl1, kControl0 | kControl1 | kDrop5, kControl0 | kControl1 | kBlank2,
-        kBlank0 | kControl1 | kDrop5, kControl0 | kControl1, kControl0 | kControl1);
-    const __m128i highHalves = _mm_setr_epi8(
-        kBlank0 | kControl0, kControl1, kBlank2 | kDrop2 | kDollar2, 0, 0, kDrop5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    // The comma apart, to count it as punctuation: the top bit, which a movemask reads as it stands.
+    constexpr std::uint8_t kComma2 = 0x80;
+    const __m128i lowHalves
+        = _mm_setr_epi8(kControl0 | kControl1 | kBlank2, kControl0 | kControl1, kControl0 | kControl1 | kDrop2,
+            kControl0 | kControl1, kControl0 | kControl1 | kDollar2, kControl0 | kControl1, kControl0 | kControl1,
+            kControl0 | kControl1 | kDrop2, kControl0 | kControl1, kControl0 | kControl1, kBlank0 | kControl1,
+            kControl0 | kControl1 | kDrop5, static_cast<char>(kControl0 | kControl1 | kBlank2 | kComma2),
+            kBlank0 | kControl1 | kDrop5, kControl0 | kControl1, kControl0 | kControl1);
+    const __m128i highHalves = _mm_setr_epi8(kBlank0 | kControl0, kControl1,
+        static_cast<char>(kBlank2 | kDrop2 | kDollar2 | kComma2), 0, 0, kDrop5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m128i lowFour = _mm_set1_epi8(0x0F);
     // A class's bits of a byte made its top bit, for the byte masks.
     const auto topBitOf = [](__m128i classes, std::uint8_t bits) {
@@ -158,7 +161,6 @@ __attribute__((target("ssse3"))) char* TextCleaning::cleanChunk(char* out, const
     std::uint64_t controls = 0;
     std::uint64_t gone = 0;
     __m128i anyClasses = _mm_setzero_si128();
-    bool commas = false; // the padding after a short chunk's bytes is NULs, never a comma
     for (int v = 0; v < kVectors; ++v) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + std::ptrdiff_t { 16 } * v));
         if (_mm_movemask_epi8(bytes) != 0)
@@ -175,9 +177,9 @@ __attribute__((target("ssse3"))) char* TextCleaning::cleanChunk(char* out, const
         controls |= bitsOf(topBitOf(classes, kControl0 | kControl1));
         gone |= bitsOf(topBitOf(classes, kControl0 | kControl1 | kDrop2 | kDrop5));
         cleaned[v] = _mm_or_si128(_mm_and_si128(notBlank, bytes), _mm_andnot_si128(notBlank, _mm_set1_epi8(' ')));
-        commas = commas || _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))) != 0;
     }
-    const bool punctuation = commas || _mm_movemask_epi8(topBitOf(anyClasses, kDrop2 | kDrop5)) != 0;
+    // (The padding after a short chunk's bytes is NULs, never punctuation.)
+    const bool punctuation = _mm_movemask_epi8(_mm_or_si128(anyClasses, topBitOf(anyClasses, kDrop2 | kDrop5))) != 0;
     const bool dollars = _mm_movemask_epi8(topBitOf(anyClasses, kDollar2)) != 0;
     const std::uint64_t written = chunkWritten(out, { kAll & valid, blanks, controls, gone, punctuation, dollars });
     if (written == 0)
