@@ -107,8 +107,36 @@ ExportSession::ExportSession()
 {
 }
 
+bool insideOpenedZip(const std::string& folder)
+{
+    // Explorer's folder is "Temp", a number, "_" and the zip's name, whatever the zip was renamed to.
+    const std::string_view path = folder;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t end = std::min(path.find_first_of("\\/", start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        std::size_t digits = 4;
+        while (digits < part.size() && part[digits] >= '0' && part[digits] <= '9')
+            ++digits;
+        if (part.size() > digits + 5 && digits > 4 && equalsIgnoringAsciiCase(part.substr(0, 4), "temp")
+            && part[digits] == '_' && equalsIgnoringAsciiCase(part.substr(part.size() - 4), ".zip"))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 FormCreateResult ExportSession::FormCreate(const std::string& exePath)
 {
+    if (insideOpenedZip(exePath)) {
+        m_database.Close();
+        m_sourceFolder = exePath + SourceFolderName + platform::kPathSeparator;
+        m_scriptPath = exePath + ScriptFileName;
+        FormCreateResult result;
+        result.message = std::string(OpenedZipMessage);
+        result.insideZip = true;
+        return result;
+    }
     return check(exePath + SourceFolderName + platform::kPathSeparator, exePath + ScriptFileName);
 }
 

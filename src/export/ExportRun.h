@@ -86,9 +86,20 @@ inline constexpr std::array<ExportTable, 8> ExportTables = { {
 // (on Windows also after a ":"). "" for a path that holds none of them (then the current folder is meant).
 std::string GetExePath(const std::string& executablePath);
 
+// Whether `folder` lies in the temporary folder that Windows' Explorer extracts a program into when it is
+// started from inside a zip ("Temp1_kelvatrope-1.0.0-windows-x64.zip" in %TEMP%): that folder is removed
+// as the program ends, and a V4SourceFiles made in it would vanish with the data copied there.
+bool insideOpenedZip(const std::string& folder);
+// What the window says there instead of looking for the tables.
+inline constexpr std::string_view OpenedZipMessage
+    = "This program is running inside its zip file. Extract all the files of the zip first (right-click the "
+      "zip, Extract All), then start the program from the folder they are extracted to.";
+
 struct FormCreateResult {
     std::optional<std::string> message; // for the plain message box
     bool exportEnabled = false;
+    // Started from inside its zip (insideOpenedZip): no folder was made or looked at.
+    bool insideZip = false;
     // The first required file that was missing, and all of them in the order they are tested.
     std::optional<std::string> missingFile;
     std::vector<std::string> missingFiles;

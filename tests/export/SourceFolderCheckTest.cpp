@@ -56,6 +56,30 @@ TEST(GetExePath, CutsAfterTheLastSeparator)
         EXPECT_EQ(kv::GetExePath(c.path), c.folder) << c.path;
 }
 
+// Explorer runs a program started from inside a zip in a folder of %TEMP% named after the zip.
+TEST(InsideOpenedZip, TellsExplorersFolderOfAZipFromOtherFolders)
+{
+    const struct {
+        const char* folder;
+        bool inside;
+    } cases[] = {
+        { "C:\\Users\\Ana\\AppData\\Local\\Temp\\Temp1_kelvatrope-1.0.0-windows-x64.zip\\"
+          "kelvatrope-1.0.0-windows-x64\\",
+            true },
+        { "C:\\Users\\Ana\\AppData\\Local\\Temp\\Temp12_Old copy.ZIP\\", true },
+        { "/tmp/Temp3_kelvatrope.zip/", true },
+        { "C:\\Users\\Ana\\Downloads\\kelvatrope-1.0.0-windows-x64\\", false },
+        { "C:\\Temp\\kelvatrope\\", false },
+        { "C:\\Users\\Ana\\Temp_backup.zip\\", false }, // no number
+        { "C:\\Users\\Ana\\Temp1_.zip\\", false }, // no zip name
+        { "C:\\Users\\Ana\\Temp1_kelvatrope.zip.old\\", false },
+        { "D:\\", false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::insideOpenedZip(c.folder), c.inside) << c.folder;
+}
+
 TEST(ExportTables, AreTheEightTablesInExportOrderWithTheirBarValues)
 {
     std::string seen;
@@ -182,3 +206,18 @@ TEST_F(SourceFolderCheck, TheCommandLineFormNamesBothFoldersDirectly)
 }
 
 } // namespace
+
+// Started from inside its zip, the window says to extract it, and makes no V4SourceFiles in the
+// temporary folder, which is removed with what the user copies into it.
+TEST_F(SourceFolderCheck, InsideAnOpenedZipNothingIsMadeAndTheMessageSaysToExtractIt)
+{
+    const std::string zipFolder = exePath() + "Temp1_kelvatrope-1.0.0-windows-x64.zip" + kSep;
+    fs::create_directories(zipFolder);
+    kv::ExportSession session;
+    const kv::FormCreateResult result = session.FormCreate(zipFolder);
+    EXPECT_EQ(result.message, std::string(kv::OpenedZipMessage));
+    EXPECT_TRUE(result.insideZip);
+    EXPECT_FALSE(result.exportEnabled);
+    EXPECT_FALSE(session.Database1().Connected());
+    EXPECT_EQ(listFolder(zipFolder), std::vector<std::string> {});
+}
