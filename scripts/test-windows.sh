@@ -74,17 +74,32 @@ fail() {
     return 0
 }
 
-# 0. Each program imports only DLLs that every Windows has, so a support person copies one file.
+# 0. Each program runs on Windows 7 SP1 and later: its header says 6.1, and it imports only functions of
+# the written list of those it may import (tests/windows/allowed-imports.txt, each one in Windows 7), so a
+# call of a newer Windows (an "entry point not found" there) or of a DLL that Windows lacks fails here.
+# (The DLLs' names and the list are lower case: Windows looks them up regardless of case.)
+imports() {
+    x86_64-w64-mingw32-objdump -p "$1" | awk '
+        /DLL Name:/ { dll = tolower($3); next }
+        dll != "" && /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ { print dll, $3 }' | sort -u
+}
+allowed=$top/tests/windows/allowed-imports.txt
 for program in src/app/win32/kelvatrope-convert.exe src/cli/kelvatrope.exe; do
     [ -f "$build/$program" ] || continue
-    foreign=$(x86_64-w64-mingw32-objdump -p "$build/$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' \
-        | grep -v -x -E '(kernel32|user32|gdi32|comctl32|uxtheme|msimg32|msvcrt|advapi32|shell32|ole32|ws2_32)\.dll' \
-        || true)
-    if [ -z "$foreign" ]; then
+    imports "$build/$program" >"$work/imports.list"
+    unlisted=$(grep -v '^#' "$allowed" | sort -u | comm -13 - "$work/imports.list")
+    if [ -z "$unlisted" ] && [ -s "$work/imports.list" ]; then
         pass
     else
-        echo "$foreign" >"$work/imports.log"
-        fail "$program imports DLLs that Windows does not have" "$work/imports.log"
+        echo "$unlisted" >"$work/imports.log"
+        fail "$program imports functions that are not in tests/windows/allowed-imports.txt" "$work/imports.log"
+    fi
+    subsystem=$(x86_64-w64-mingw32-objdump -p "$build/$program" \
+        | awk '/^MajorSubsystemVersion/ { major = $2 } /^MinorSubsystemVersion/ { minor = $2 } END { print major "." minor }')
+    if [ "$subsystem" = 6.1 ]; then
+        pass
+    else
+        fail "$program states subsystem version $subsystem, not 6.1 (Windows 7)" /dev/null
     fi
 done
 
@@ -209,6 +224,18 @@ if [ "$rc" -eq 0 ] && cmp -s "$case_dir/out/KelvatropeV4Data.sql" "$expected"; t
     pass
 else
     fail "a folder with a non-ANSI name: exit $rc, or the script differs" "$case_dir/log"
+fi
+# ... and so they do where the system knows no UTF-8 code page (Windows 7 and 8.1): the program without
+# the manifest's code-page entry reads its arguments and opens its files by the wide calls alone.
+rm -f "$case_dir/out/KelvatropeV4Data.sql"
+rc=0
+wine "$build/tests/windows/kv_kelvatrope_ansi.exe" export --source "$(winpath "$case_dir/V4SourceFiles")" \
+    --output "$(winpath "$case_dir/out/KelvatropeV4Data.sql")" >"$case_dir/ansi.log" 2>&1 </dev/null || rc=$?
+if [ "$rc" -eq 0 ] && cmp -s "$case_dir/out/KelvatropeV4Data.sql" "$expected"; then
+    pass
+else
+    fail "a folder with a non-ANSI name, without the UTF-8 code page: exit $rc, or the script differs" \
+        "$case_dir/ansi.log"
 fi
 
 # 4. A folder named like a table file does not count as the file: exit 1, the file named, no script.

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "cli/WindowsConsole.h"
+#endif
+
 namespace {
 
 // Every subcommand, one line each.
@@ -84,9 +88,7 @@ int reported(int code)
     return code;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runCommand(int argc, char** argv)
 {
     // Progress into a pipe whose reader is gone ("| head -1") must not end an export: the write fails
     // instead, std::cerr stops taking more, and the script is finished all the same.
@@ -140,3 +142,38 @@ int main(int argc, char** argv)
     }
     return reported(code);
 }
+
+} // namespace
+
+#ifdef _WIN32
+// On Windows the arguments come from the system's UTF-16 command line, and text reaches a console as
+// UTF-16; started by a double-click, the program says what it is and waits for a key before its console
+// closes.
+int main()
+{
+    kv::cli::writeToConsoleAsUtf16();
+    std::vector<std::string> arguments = kv::cli::commandLineArguments();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(arguments.size());
+    const bool ownConsole = kv::cli::consoleClosesAtExit();
+    if (ownConsole && argc <= 1) {
+        std::cout << "kelvatrope is the command-line program of Kelvatrope Convert Data V4 to V5, for a command\n"
+                     "prompt: open one in this folder and type kelvatrope --help. The window is\n"
+                     "kelvatrope-convert.exe, beside it.\n\n";
+        kv::cli::waitForKey("Press any key to close this window.");
+        return kUsageError;
+    }
+    const int code = runCommand(argc, argv.data());
+    if (ownConsole)
+        kv::cli::waitForKey("\nPress any key to close this window.");
+    return code;
+}
+#else
+int main(int argc, char** argv)
+{
+    return runCommand(argc, argv);
+}
+#endif

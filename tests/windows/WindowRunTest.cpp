@@ -258,45 +258,72 @@ TEST_F(WindowRunTest, TheProgramAsAUserStartsIt)
     EXPECT_EQ(run.exitCode(), 0U);
 }
 
-// The program's resources: the bed icon, the button's 16 x 16 picture, the manifest (common controls 6,
-// UTF-8 code page, long paths, per-monitor pixel density) and the version.
-TEST_F(WindowRunTest, TheProgramCarriesItsResources)
+// The programs' resources: the bed icon; the window's button picture; the manifests (common controls 6 and
+// per-monitor pixel density for the window; for both the versions of Windows they were made for, no
+// elevation, the UTF-8 code page and long paths); the version, with what Explorer and Task Manager show.
+TEST_F(WindowRunTest, TheProgramsCarryTheirResources)
 {
-    const std::wstring program = kv::win32::screenText(KV_CONVERT_EXE);
-    HMODULE module
-        = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_TRUE(module);
-    EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON));
-    HRSRC picture = FindResourceW(module, MAKEINTRESOURCEW(101), RT_BITMAP);
-    ASSERT_TRUE(picture);
-    const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, picture)));
-    EXPECT_EQ(header->biWidth, 16);
-    EXPECT_EQ(header->biHeight, 16);
-    EXPECT_EQ(header->biBitCount, 24);
-    HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
-    ASSERT_TRUE(manifest);
-    const std::string text(
-        static_cast<const char*>(LockResource(LoadResource(module, manifest))), SizeofResource(module, manifest));
-    for (const char* setting : { "Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", ">UTF-8<",
-             "<longPathAware", ">true/pm<", "PerMonitorV2" })
-        EXPECT_NE(text.find(setting), std::string::npos) << setting;
-    FreeLibrary(module);
+    const struct {
+        const char* path;
+        const wchar_t* name;
+        bool window;
+    } programs[] = { { KV_CONVERT_EXE, L"kelvatrope-convert", true }, { KV_CLI_EXE, L"kelvatrope", false } };
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.path);
+        const std::wstring program = kv::win32::screenText(p.path);
+        HMODULE module
+            = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_TRUE(module);
+        EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON));
+        if (p.window) {
+            EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(101), RT_BITMAP));
+        }
+        HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+        ASSERT_TRUE(manifest);
+        const std::string text(
+            static_cast<const char*>(LockResource(LoadResource(module, manifest))), SizeofResource(module, manifest));
+        std::vector<const char*> settings { ">UTF-8<", "<longPathAware",
+            "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", // Windows 7
+            "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", // 8
+            "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", // 8.1
+            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", // 10 and 11
+            "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>" };
+        if (p.window)
+            settings.insert(settings.end(),
+                { "Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", ">true/pm<", "PerMonitorV2" });
+        for (const char* setting : settings)
+            EXPECT_NE(text.find(setting), std::string::npos) << setting;
+        FreeLibrary(module);
 
-    DWORD ignored = 0;
-    std::vector<char> version(GetFileVersionInfoSizeW(program.c_str(), &ignored));
-    ASSERT_FALSE(version.empty());
-    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(version.size()), version.data()));
-    auto value = [&](const wchar_t* name) {
-        wchar_t* found = nullptr;
+        DWORD ignored = 0;
+        std::vector<char> version(GetFileVersionInfoSizeW(program.c_str(), &ignored));
+        ASSERT_FALSE(version.empty());
+        ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(version.size()), version.data()));
+        auto value = [&](const wchar_t* name) {
+            wchar_t* found = nullptr;
+            UINT length = 0;
+            const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+            return VerQueryValueW(version.data(), path.c_str(), reinterpret_cast<void**>(&found), &length) && found
+                ? std::wstring(found)
+                : std::wstring();
+        };
+        EXPECT_EQ(value(L"ProductName"), kTitle);
+        EXPECT_EQ(value(L"ProductVersion"), kv::win32::screenText(KV_VERSION));
+        EXPECT_EQ(value(L"FileVersion"), kv::win32::screenText(KV_VERSION));
+        EXPECT_EQ(value(L"OriginalFilename"), std::wstring(p.name) + L".exe");
+        EXPECT_FALSE(value(L"CompanyName").empty());
+        EXPECT_FALSE(value(L"LegalCopyright").empty());
+        // Short: Task Manager shows it in place of the process's name.
+        const std::wstring description = value(L"FileDescription");
+        EXPECT_FALSE(description.empty());
+        EXPECT_LE(description.size(), 48U);
+        VS_FIXEDFILEINFO* fixed = nullptr;
         UINT length = 0;
-        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
-        return VerQueryValueW(version.data(), path.c_str(), reinterpret_cast<void**>(&found), &length) && found
-            ? std::wstring(found)
-            : std::wstring();
-    };
-    EXPECT_EQ(value(L"ProductName"), kTitle);
-    EXPECT_EQ(value(L"ProductVersion"), L"1.0.0");
-    EXPECT_FALSE(value(L"FileDescription").empty());
+        ASSERT_TRUE(VerQueryValueW(version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+        const std::wstring fixedVersion = std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"."
+            + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS));
+        EXPECT_EQ(fixedVersion, kv::win32::screenText(KV_VERSION));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Mainmenu.h"
 
+#include "Dpi.h"
 #include "Fonts.h"
 #include "MessageBoxes.h"
 #include "PictureButton.h"
@@ -60,7 +61,7 @@ TMain::TMain(HINSTANCE instance, std::optional<std::string> exeFolder)
     const std::wstring caption = screenText(form::Caption);
     m_window = CreateWindowExW(WS_EX_CONTROLPARENT, MainClass, caption.c_str(), MainStyle, CW_USEDEFAULT, CW_USEDEFAULT,
         form::ClientWidth, form::ClientHeight, m_application, nullptr, instance, this);
-    m_dpi = static_cast<int>(GetDpiForWindow(m_window));
+    m_dpi = windowDpi(m_window);
     m_picture = loadButtonPicture(instance);
     createComponents(instance);
     layOut();

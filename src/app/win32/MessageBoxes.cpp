@@ -1,5 +1,6 @@
 #include "MessageBoxes.h"
 
+#include "Dpi.h"
 #include "Form.h"
 #include "Mainmenu.h"
 
@@ -37,7 +38,7 @@ LRESULT CALLBACK fitBox(int code, WPARAM wParam, LPARAM lParam)
 
     wchar_t caption[256] = {};
     GetWindowTextW(box, caption, 256);
-    const int dpi = static_cast<int>(GetDpiForWindow(box));
+    const int dpi = windowDpi(box);
     RECT frame;
     GetWindowRect(box, &frame);
     const int width = frame.right - frame.left;
@@ -114,9 +115,7 @@ void showErrorBox(HWND owner, const std::wstring& text)
 
 int boxWidthForCaption(const std::wstring& caption, int dpi)
 {
-    NONCLIENTMETRICSW metrics {};
-    metrics.cbSize = sizeof(metrics);
-    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, static_cast<UINT>(dpi));
+    const NONCLIENTMETRICSW metrics = nonClientMetrics(dpi);
     HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
@@ -126,8 +125,7 @@ int boxWidthForCaption(const std::wstring& caption, int dpi)
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
     // The caption, the close button, the frame on both sides and some air between them.
-    const int frame = GetSystemMetricsForDpi(SM_CXFIXEDFRAME, static_cast<UINT>(dpi))
-        + GetSystemMetricsForDpi(SM_CXPADDEDBORDER, static_cast<UINT>(dpi));
+    const int frame = systemMetric(SM_CXFIXEDFRAME, dpi) + systemMetric(SM_CXPADDEDBORDER, dpi);
     return extent.cx + 2 * metrics.iCaptionWidth + 2 * frame + form::scaled(24, dpi);
 }
 
