@@ -13,4 +13,4 @@ $SUDO apt-get install -y --no-install-recommends \
     libcli11-dev nlohmann-json3-dev \
     qt6-base-dev \
     xvfb xauth unzip \
-    g++-mingw-w64-x86-64-posix wine wine64
+    g++-mingw-w64-x86-64-posix wine wine64 fonts-wine

@@ -22,9 +22,17 @@ cmake --build --preset windows -j2
 wineserver -w 2>/dev/null || true
 # With no window manager there, Wine draws the windows' frames itself (and does not wait for one).
 xvfb-run -a wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+# Windows' own faces (Tahoma, its bitmap "MS Sans Serif", Marlett: Debian's fonts-wine) in the prefix's
+# font folder, so that the window is drawn and measured in them, not in this machine's DejaVu.
+if ! ls /usr/share/wine/fonts/tahoma.ttf >/dev/null 2>&1; then
+    echo "fonts-wine is not installed (scripts/install-deps.sh installs it)" >&2
+    exit 1
+fi
+cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 wineserver -w 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
-# ... and once more on a screen of 144 pixels per inch (150 %), the system's density for a new start of Wine.
+# ... and once more on screens of 120, 144 and 192 pixels per inch (125 %, 150 %, 200 %), each the
+# system's density for a new start of Wine.
 at_dpi() {
     if [ "$1" = 96 ]; then
         xvfb-run -a wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
@@ -33,16 +41,18 @@ at_dpi() {
     fi
     wineserver -w 2>/dev/null || true
 }
-at_dpi 144
-dpi_rc=0
-xvfb-run -a -s "-screen 0 1280x1024x24" wine "$build/tests/windows/kv_window_tests.exe" \
-    --gtest_filter='WindowTest.DrawnForTheScreensDensity' >"$build/window-at-144-dpi.log" 2>&1 || dpi_rc=$?
-at_dpi 96
-if [ "$dpi_rc" -ne 0 ]; then
-    cat "$build/window-at-144-dpi.log" >&2
-    echo "FAILED (Windows): the window on a screen of 144 pixels per inch" >&2
-    exit 1
-fi
+for dpi in 120 144 192; do
+    at_dpi "$dpi"
+    dpi_rc=0
+    xvfb-run -a -s "-screen 0 1280x1024x24" wine "$build/tests/windows/kv_window_tests.exe" \
+        --gtest_filter='WindowTest.DrawnForTheScreensDensity' >"$build/window-at-$dpi-dpi.log" 2>&1 || dpi_rc=$?
+    at_dpi 96
+    if [ "$dpi_rc" -ne 0 ]; then
+        cat "$build/window-at-$dpi-dpi.log" >&2
+        echo "FAILED (Windows): the window on a screen of $dpi pixels per inch" >&2
+        exit 1
+    fi
+done
 
 exe=$build/src/cli/kelvatrope.exe
 holder=$build/tests/windows/kv_hold_file.exe

@@ -10,18 +10,28 @@ export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRID
 # windows it does not hand to one.
 # (The change is made on the display too: a Wine started without one would leave its desktop without it.)
 xvfb-run -a wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# Windows' own faces (Tahoma, its bitmap "MS Sans Serif", Marlett: Debian's fonts-wine) in the prefix's
+# font folder, so that the window is drawn and measured in them, not in this machine's DejaVu.
+if ! ls /usr/share/wine/fonts/tahoma.ttf >/dev/null 2>&1; then
+    echo "fonts-wine is not installed (scripts/install-deps.sh installs it)" >&2
+    exit 1
+fi
+cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 wineserver -w
 shots=$build/screenshots
 rm -rf "$shots"
 mkdir -p "$shots"
 KV_SCREENSHOT_DIR="Z:${shots//\//\\}" xvfb-run -a -s "-screen 0 1280x1024x24" \
     wine "$build/tests/windows/kv_window_tests.exe" >"$shots/log" 2>&1 || true
-# The window on a screen of 144 pixels per inch (150 %), the system's density for a new start of Wine.
-xvfb-run -a wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
-wineserver -w
-KV_SCREENSHOT_DIR="Z:${shots//\//\\}" xvfb-run -a -s "-screen 0 1280x1024x24" \
-    wine "$build/tests/windows/kv_window_tests.exe" --gtest_filter='WindowTest.DrawnForTheScreensDensity' \
-    >>"$shots/log" 2>&1 || true
+# The window on screens of 120, 144 and 192 pixels per inch, each the system's density for a new start
+# of Wine.
+for dpi in 120 144 192; do
+    xvfb-run -a wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    wineserver -w
+    KV_SCREENSHOT_DIR="Z:${shots//\//\\}" xvfb-run -a -s "-screen 0 1280x1024x24" \
+        wine "$build/tests/windows/kv_window_tests.exe" --gtest_filter='WindowTest.DrawnForTheScreensDensity' \
+        >>"$shots/log" 2>&1 || true
+done
 xvfb-run -a wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
 wineserver -w
 python3 - "$shots" docs <<'PY'

@@ -21,6 +21,9 @@ inline constexpr int ClientHeight = 178;
 // "MS Sans Serif", 11 pixels high at 96 pixels per inch (8 points); each toolkit falls back to the
 // system's dialog font where it is missing. Every component uses it.
 inline constexpr std::string_view FontName = "MS Sans Serif";
+// Its TrueType twin, with the same metrics: on Windows "MS Sans Serif" is a bitmap font whose few sizes
+// stop growing at 150 %, and it gets no ClearType, so the native window asks for this one.
+inline constexpr std::string_view ScalableFontName = "Microsoft Sans Serif";
 inline constexpr int FontPixels = 11;
 // The sizes below are pixels at this density.
 inline constexpr int DesignDpi = 96;

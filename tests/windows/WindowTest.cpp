@@ -5,10 +5,13 @@
 //
 // With KV_SCREENSHOT_DIR set, the window and each box are also saved there as BMP pictures.
 
+#include "Fonts.h"
 #include "MessageBoxes.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -272,6 +275,47 @@ TEST_F(WindowTest, Boxes)
     EXPECT_EQ(kv::win32::screenText("Caf\xc3\xa9"), L"Caf\u00e9");
 }
 
+// The window's font at 100 %, 125 %, 150 % and 200 %: a face that has the height asked for at every one
+// of them, so the text grows with the layout. On Windows that is "Microsoft Sans Serif"; Wine has no such
+// face (fonts-wine brings Windows' bitmap "MS Sans Serif" and Tahoma), so here the fallback to the
+// message font's face is the path taken, and the test says which one it met.
+TEST_F(WindowTest, TheFontHasTheHeightAskedForAtEveryDensity)
+{
+    const NONCLIENTMETRICSW metrics = [] {
+        NONCLIENTMETRICSW m {};
+        m.cbSize = sizeof(m);
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0);
+        return m;
+    }();
+    const std::wstring caption = L"Export data now (takes approx 1 minute)";
+    int width96 = 0;
+    for (const int dpi : { 96, 120, 144, 192 }) {
+        SCOPED_TRACE(dpi);
+        HFONT font = kv::win32::createWindowFont(dpi);
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        TEXTMETRICW text {};
+        GetTextMetricsW(dc, &text);
+        SIZE extent {};
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        DeleteObject(font);
+        const bool scalableFace = std::wstring(face) == L"Microsoft Sans Serif";
+        if (dpi == 96)
+            std::printf("the window's font: %ls%s\n", face, scalableFace ? "" : " (the message font's face)");
+        EXPECT_TRUE(scalableFace || std::wstring(face) == metrics.lfMessageFont.lfFaceName) << face;
+        EXPECT_EQ(text.tmHeight - text.tmInternalLeading, kv::form::scaled(kv::form::FontPixels, dpi));
+        EXPECT_TRUE(text.tmPitchAndFamily & TMPF_TRUETYPE) << "a bitmap font stops growing past its cells";
+        if (dpi == 96)
+            width96 = extent.cx;
+        else
+            EXPECT_GE(extent.cx, width96 * dpi / 96 * 9 / 10); // the caption grows with the density
+    }
+}
+
 // Started on a screen of any density (the system's: 96 pixels per inch in the normal run, 144 in the
 // second run of scripts/test-windows.sh), the window draws the stored layout scaled for it.
 TEST_F(WindowTest, DrawnForTheScreensDensity)
@@ -289,6 +333,10 @@ TEST_F(WindowTest, DrawnForTheScreensDensity)
     EXPECT_EQ(client.bottom, kv::form::scaled(kv::form::ClientHeight, dpi));
     for (const Id id : { Id::Panel3, Id::ProgressBar1, Id::ConvertBtn, Id::Button1 })
         EXPECT_EQ(rectInParent(w.component(id)), kv::form::scaled(kv::form::component(id).rect, dpi));
+    // The text grows with the layout: the instructions fill about as much of it as at 100 %.
+    const kv::form::Rect instructions = rectInParent(w.component(Id::Label7));
+    EXPECT_GE(instructions.width, kv::form::scaled(431, dpi) * 8 / 10);
+    EXPECT_GE(instructions.height, kv::form::scaled(65, dpi) * 9 / 10);
     if (dpi != 96)
         saveScreenshot(w.handle(), "windows-window-at-" + std::to_string(dpi) + "-dpi");
 }

@@ -36,7 +36,7 @@ QRect qtRect(const form::Rect& r)
 QFont windowFont()
 {
     QFont font;
-    font.setFamilies({ qtText(form::FontName), QStringLiteral("Microsoft Sans Serif") });
+    font.setFamilies({ qtText(form::FontName), qtText(form::ScalableFontName) });
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(form::FontPixels);
     font.setWeight(QFont::Normal);

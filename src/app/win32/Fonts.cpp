@@ -1,5 +1,6 @@
 #include "Fonts.h"
 
+#include "Dpi.h"
 #include "Form.h"
 #include "Mainmenu.h"
 
@@ -7,30 +8,44 @@
 
 namespace kv::win32 {
 
+namespace {
+
+// Whether `font` is the face asked for at the height asked for: the font mapper gives the nearest font it
+// has, another face where the one asked for is missing, and a bitmap font's nearest cell where it has no
+// cell of that height.
+bool givesWhatWasAsked(HFONT font, const LOGFONTW& asked)
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    TEXTMETRICW metrics {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    // A negative height asks for the characters' height, the cell without its internal leading.
+    return lstrcmpiW(face, asked.lfFaceName) == 0 && metrics.tmHeight - metrics.tmInternalLeading == -asked.lfHeight;
+}
+
+} // namespace
+
 HFONT createWindowFont(int dpi)
 {
     LOGFONTW font {};
     font.lfHeight = -form::scaled(form::FontPixels, dpi);
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
-    const std::wstring wanted = screenText(form::FontName);
+    font.lfQuality = DEFAULT_QUALITY; // ClearType where the user has it on
+    const std::wstring wanted = screenText(form::ScalableFontName);
     lstrcpynW(font.lfFaceName, wanted.c_str(), LF_FACESIZE);
-    bool found = false;
-    HDC dc = GetDC(nullptr);
-    EnumFontFamiliesExW(
-        dc, &font,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM seen) -> int {
-            *reinterpret_cast<bool*>(seen) = true;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, dc);
-    if (!found) {
-        NONCLIENTMETRICSW metrics {};
-        metrics.cbSize = sizeof(metrics);
-        SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, static_cast<UINT>(dpi));
-        lstrcpynW(font.lfFaceName, metrics.lfMessageFont.lfFaceName, LF_FACESIZE);
-    }
+    HFONT created = CreateFontIndirectW(&font);
+    if (created && givesWhatWasAsked(created, font))
+        return created;
+    if (created)
+        DeleteObject(created);
+    // The face message boxes use, at the window's height.
+    const NONCLIENTMETRICSW metrics = nonClientMetrics(dpi);
+    lstrcpynW(font.lfFaceName, metrics.lfMessageFont.lfFaceName, LF_FACESIZE);
     return CreateFontIndirectW(&font);
 }
 

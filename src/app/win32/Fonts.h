@@ -5,8 +5,8 @@
 
 namespace kv::win32 {
 
-// The window's font at `dpi`: "MS Sans Serif" where the system has it, else the system's dialog font, at
-// the same pixel height.
+// The window's font at `dpi`: "Microsoft Sans Serif" where the system gives it at the height asked for,
+// else the face of the system's message font, at the same pixel height.
 HFONT createWindowFont(int dpi);
 
 // The size of a label's text in `font`, in pixels.
