@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 using namespace kv::test::window;
@@ -276,8 +279,29 @@ TEST_F(WindowRunTest, TheProgramsCarryTheirResources)
         ASSERT_TRUE(module);
         EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON));
         if (p.window) {
-            EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(101), RT_BITMAP));
+            // The button's picture: 16 pixels in 24-bit colour, and drawn again at 20, 24 and 32 with alpha.
+            for (const auto& [id, size, bits] :
+                { std::tuple { 101, 16, 24 }, { 102, 20, 32 }, { 103, 24, 32 }, { 104, 32, 32 } }) {
+                HRSRC picture = FindResourceW(module, MAKEINTRESOURCEW(id), RT_BITMAP);
+                ASSERT_TRUE(picture) << id;
+                const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, picture)));
+                EXPECT_EQ(header->biWidth, size);
+                EXPECT_EQ(header->biHeight, size);
+                EXPECT_EQ(header->biBitCount, bits);
+            }
         }
+        // The icon at 16, 24, 32, 48 and 256 pixels.
+        HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+        ASSERT_TRUE(group);
+        const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+        std::vector<int> sizes;
+        const int count = directory[4] | directory[5] << 8;
+        for (int i = 0; i < count; ++i) {
+            const int width = directory[6 + 14 * i];
+            sizes.push_back(width == 0 ? 256 : width);
+        }
+        std::sort(sizes.begin(), sizes.end());
+        EXPECT_EQ(sizes, (std::vector<int> { 16, 24, 32, 48, 256 }));
         HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
         ASSERT_TRUE(manifest);
         const std::string text(

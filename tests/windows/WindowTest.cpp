@@ -7,11 +7,17 @@
 
 #include "Fonts.h"
 #include "MessageBoxes.h"
+#include "PictureButton.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <uxtheme.h>
+#include <vssym32.h>
+
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -314,6 +320,111 @@ TEST_F(WindowTest, TheFontHasTheHeightAskedForAtEveryDensity)
         else
             EXPECT_GE(extent.cx, width96 * dpi / 96 * 9 / 10); // the caption grows with the density
     }
+}
+
+// The pixels of a rectangle of a window's client area, as it paints them now.
+std::vector<COLORREF> pixelsOf(HWND window, const RECT& r)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetDC(window);
+    std::vector<COLORREF> pixels;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(window, dc);
+    return pixels;
+}
+
+int luma(COLORREF c)
+{
+    return (GetRValue(c) * 30 + GetGValue(c) * 59 + GetBValue(c) * 11) / 100;
+}
+
+// The system's colours set to a dark scheme (light text on dark faces) while it lives.
+class DarkColours {
+public:
+    DarkColours()
+    {
+        for (std::size_t i = 0; i < std::size(kElements); ++i)
+            m_saved[i] = GetSysColor(kElements[i]);
+        const COLORREF dark[] = { RGB(32, 32, 32), RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255) };
+        SetSysColors(static_cast<int>(std::size(kElements)), kElements, dark);
+    }
+    ~DarkColours() { SetSysColors(static_cast<int>(std::size(kElements)), kElements, m_saved); }
+    DarkColours(const DarkColours&) = delete;
+    DarkColours& operator=(const DarkColours&) = delete;
+
+private:
+    static constexpr INT kElements[] = { COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_WINDOW, COLOR_WINDOWTEXT };
+    COLORREF m_saved[std::size(kElements)] {};
+};
+
+// With visual styles on and a dark colour scheme, the themed face stays light: the caption is drawn in
+// the theme's text colour, not in the scheme's white. The focus rectangle leaves the picture alone, and the
+// mouse over the button makes it hot.
+TEST_F(WindowTest, TheExportButtonDrawsAsTheSystemDrawsItsButtons)
+{
+    if (!haveFixtureSet("blobs"))
+        GTEST_SKIP() << "the shared fixtures are not at " << kFixtures;
+    ExeFolder folder("blobs");
+    BoxWatcher watcher;
+    TMain w(instance, folder.path());
+    w.show();
+    pump(w);
+    HWND button = w.component(Id::ConvertBtn);
+    RECT client;
+    GetClientRect(button, &client);
+    const int captionLeft = 5 + 16 + 20;
+    const RECT caption { captionLeft, 6, captionLeft + 200, client.bottom - 6 };
+    const RECT picture { 0, 0, 5 + 16 + 2, client.bottom };
+
+    {
+        const DarkColours dark;
+        pump(w);
+        HTHEME theme = OpenThemeData(button, L"BUTTON");
+        COLORREF expected = GetSysColor(COLOR_BTNTEXT);
+        if (theme) {
+            if (FAILED(GetThemeColor(theme, BP_PUSHBUTTON, PBS_NORMAL, TMT_TEXTCOLOR, &expected)))
+                expected = RGB(0, 0, 0);
+            CloseThemeData(theme);
+        } else {
+            std::printf("visual styles are off: the caption is in the scheme's own text colour\n");
+        }
+        // The strongest ink of the caption is the text colour (the rest is its smoothed edges).
+        const std::vector<COLORREF> ink = pixelsOf(button, caption);
+        const COLORREF face = ink.front();
+        COLORREF strongest = face;
+        for (const COLORREF c : ink)
+            if (std::abs(luma(c) - luma(face)) > std::abs(luma(strongest) - luma(face)))
+                strongest = c;
+        EXPECT_LE(std::abs(luma(strongest) - luma(expected)), 40)
+            << std::hex << "caption " << strongest << ", text colour " << expected << ", face " << face;
+        EXPECT_GE(std::abs(luma(expected) - luma(face)), 100) << "the caption stands out from its face";
+        saveScreenshot(w.handle(), "windows-button-dark-colours");
+    }
+
+    // The focus rectangle crosses no pixel of the picture.
+    SetFocus(w.component(Id::Button1));
+    pump(w);
+    const std::vector<COLORREF> unfocused = pixelsOf(button, picture);
+    SetFocus(button);
+    pump(w);
+    EXPECT_EQ(pixelsOf(button, picture), unfocused);
+
+    // Hot under the mouse, and no longer once it leaves (the screen's pointer may start out over it).
+    SendMessageW(button, WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(kv::win32::isHot(button));
+    const std::vector<COLORREF> normal = pixelsOf(button, client);
+    SendMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM(100, 10));
+    EXPECT_TRUE(kv::win32::isHot(button));
+    if (HTHEME theme = OpenThemeData(button, L"BUTTON")) {
+        CloseThemeData(theme);
+        EXPECT_NE(pixelsOf(button, client), normal) << "the theme's hot face";
+    }
+    SendMessageW(button, WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(kv::win32::isHot(button));
+    EXPECT_EQ(pixelsOf(button, client), normal);
+    EXPECT_TRUE(watcher.seen().empty());
 }
 
 // Started on a screen of any density (the system's: 96 pixels per inch in the normal run, 144 in the

@@ -23,8 +23,10 @@ bool givesWhatWasAsked(HFONT font, const LOGFONTW& asked)
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    // A negative height asks for the characters' height, the cell without its internal leading.
-    return lstrcmpiW(face, asked.lfFaceName) == 0 && metrics.tmHeight - metrics.tmInternalLeading == -asked.lfHeight;
+    // A negative height asks for the characters' height, the cell without its internal leading. A bitmap
+    // font may have a cell of that height at one density and not at the next: only outlines scale.
+    return lstrcmpiW(face, asked.lfFaceName) == 0 && metrics.tmHeight - metrics.tmInternalLeading == -asked.lfHeight
+        && (metrics.tmPitchAndFamily & TMPF_TRUETYPE) != 0;
 }
 
 } // namespace
@@ -36,6 +38,7 @@ HFONT createWindowFont(int dpi)
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = DEFAULT_QUALITY; // ClearType where the user has it on
+    font.lfOutPrecision = OUT_TT_ONLY_PRECIS; // outlines, which scale, before bitmaps of the same name
     const std::wstring wanted = screenText(form::ScalableFontName);
     lstrcpynW(font.lfFaceName, wanted.c_str(), LF_FACESIZE);
     HFONT created = CreateFontIndirectW(&font);

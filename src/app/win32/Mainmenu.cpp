@@ -78,8 +78,7 @@ TMain::~TMain()
     DeleteObject(m_font);
     if (m_labelFont)
         DeleteObject(m_labelFont);
-    DeleteObject(m_picture.normal);
-    DeleteObject(m_picture.grey);
+    deleteButtonPicture(m_picture);
     if (Main == this)
         Main = nullptr;
 }
@@ -122,6 +121,7 @@ void TMain::createComponents(HINSTANCE instance)
         m_components[i] = CreateWindowExW(extended, kind, text.c_str(), style, 0, 0, 0, 0, parent,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(id))), instance, this);
     }
+    trackHover(component(form::Id::ConvertBtn));
     HWND bar = component(form::Id::ProgressBar1);
     SendMessageW(bar, PBM_SETRANGE32, form::ProgressMinimum, form::ProgressMaximum);
     SendMessageW(bar, PBM_SETPOS, form::ProgressMinimum, 0);
