@@ -25,6 +25,8 @@ inline constexpr std::string_view FontName = "MS Sans Serif";
 // stop growing at 150 %, and it gets no ClearType, so the native window asks for this one.
 inline constexpr std::string_view ScalableFontName = "Microsoft Sans Serif";
 inline constexpr int FontPixels = 11;
+// The progress bar's name for screen readers (it has no caption of its own).
+inline constexpr std::string_view ProgressBarName = "Export progress";
 // The sizes below are pixels at this density.
 inline constexpr int DesignDpi = 96;
 

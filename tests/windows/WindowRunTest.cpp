@@ -261,6 +261,39 @@ TEST_F(WindowRunTest, TheProgramAsAUserStartsIt)
     EXPECT_EQ(run.exitCode(), 0U);
 }
 
+// A second start in the folder where the program runs says so and leaves the first one's window in front,
+// even while that one shows its first box; a start in another folder opens its own window.
+TEST_F(WindowRunTest, ASecondStartInTheSameFolderLeavesTheFirstInFront)
+{
+    if (!haveFixtureSet("blobs"))
+        GTEST_SKIP() << "the shared fixtures are not at " << kFixtures;
+    ExeFolder folder("blobs");
+    ProgramRun first(folder);
+    ASSERT_TRUE(first.started());
+    HWND main = first.mainWindow();
+    ASSERT_TRUE(main);
+
+    ProgramRun second(folder);
+    ASSERT_TRUE(second.started());
+    BoxWatcher watcher({}, {}, {}, second.id());
+    ASSERT_TRUE(waitFor([&] { return !watcher.seen().empty(); }));
+    EXPECT_NE(watcher.seen()[0].text.find(L"already running in this folder"), std::wstring::npos);
+    EXPECT_EQ(second.exitCode(), 0U);
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_EQ(GetForegroundWindow(), main);
+
+    ExeFolder elsewhere("blobs");
+    ProgramRun other(elsewhere);
+    ASSERT_TRUE(other.started());
+    HWND otherMain = other.mainWindow();
+    EXPECT_TRUE(otherMain);
+    EXPECT_NE(otherMain, main);
+    PostMessageW(otherMain, WM_CLOSE, 0, 0);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(other.exitCode(), 0U);
+    EXPECT_EQ(first.exitCode(), 0U);
+}
+
 // The programs' resources: the bed icon; the window's button picture; the manifests (common controls 6 and
 // per-monitor pixel density for the window; for both the versions of Windows they were made for, no
 // elevation, the UTF-8 code page and long paths); the version, with what Explorer and Task Manager show.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <oleacc.h>
 #include <uxtheme.h>
 #include <vssym32.h>
 
@@ -73,7 +74,7 @@ TEST_F(WindowTest, ComponentsAsDescribed)
         bool enabled;
     } expected[] = {
         { Id::Panel3, L"KelvatropePanel", { 8, 8, 465, 193 }, L"", true },
-        { Id::ProgressBar1, L"msctls_progress32", { 30, 73, 419, 24 }, L"", true },
+        { Id::ProgressBar1, L"msctls_progress32", { 30, 73, 419, 24 }, L"Export progress", true },
         { Id::ConvertBtn, L"Button", { 30, 72, 419, 25 }, L"Export data now (takes approx 1 minute)", true },
         { Id::Button1, L"Button", { 160, 104, 145, 25 }, L"Close", true },
     };
@@ -117,7 +118,8 @@ TEST_F(WindowTest, ComponentsAsDescribed)
     // The button lies over the bar; the tab order is ConvertBtn, then Close; the bar takes no focus.
     HWND panel = w.component(Id::Panel3);
     POINT centre { 30 + 419 / 2, 73 + 12 };
-    EXPECT_EQ(ChildWindowFromPointEx(panel, centre, CWP_SKIPINVISIBLE), w.component(Id::ConvertBtn));
+    ClientToScreen(panel, &centre);
+    EXPECT_EQ(WindowFromPoint(centre), w.component(Id::ConvertBtn));
     EXPECT_EQ(GetNextDlgTabItem(main, w.component(Id::ConvertBtn), FALSE), w.component(Id::Button1));
     EXPECT_EQ(GetNextDlgTabItem(main, w.component(Id::Button1), FALSE), w.component(Id::ConvertBtn));
     EXPECT_FALSE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_TABSTOP);
@@ -425,6 +427,66 @@ TEST_F(WindowTest, TheExportButtonDrawsAsTheSystemDrawsItsButtons)
     EXPECT_FALSE(kv::win32::isHot(button));
     EXPECT_EQ(pixelsOf(button, client), normal);
     EXPECT_TRUE(watcher.seen().empty());
+}
+
+// What a screen reader is told of the window: the name of a control through the accessibility interface
+// where this system gives one (Wine's oleacc does), else the control's own window text.
+std::wstring accessibleName(HWND control)
+{
+    IAccessible* object = nullptr;
+    std::wstring name;
+    if (SUCCEEDED(AccessibleObjectFromWindow(
+            control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&object)))) {
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR text = nullptr;
+        if (SUCCEEDED(object->get_accName(self, &text)) && text) {
+            name = text;
+            SysFreeString(text);
+        }
+        object->Release();
+    }
+    return name.empty() ? windowText(control) : name;
+}
+
+// The reading order follows the window: the instructions, the export button, the bar, Close, the version;
+// the bar has a name, and during an export the focus is on the bar, not on the panel, which has none.
+TEST_F(WindowTest, AScreenReaderReadsTheWindowInItsOrder)
+{
+    if (!haveFixtureSet("blobs"))
+        GTEST_SKIP() << "the shared fixtures are not at " << kFixtures;
+    ExeFolder folder("blobs");
+    BoxWatcher watcher;
+    RecordingMain w(instance, folder.path());
+    w.show();
+    pump(w);
+    std::vector<HWND> order;
+    for (HWND child = GetWindow(w.component(Id::Panel3), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        order.push_back(child);
+    EXPECT_EQ(order,
+        (std::vector<HWND> { w.component(Id::Label7), w.component(Id::ConvertBtn), w.component(Id::ProgressBar1),
+            w.component(Id::Button1), w.component(Id::Label3) }));
+    EXPECT_EQ(accessibleName(w.component(Id::ProgressBar1)), L"Export progress");
+    EXPECT_EQ(accessibleName(w.component(Id::ConvertBtn)), L"Export data now (takes approx 1 minute)");
+    // The instructions, above the button, leave its place to it: it is drawn whole, and a click there
+    // reaches it.
+    POINT inButton { 30 + 5, 72 + 12 };
+    ClientToScreen(w.component(Id::Panel3), &inButton);
+    EXPECT_EQ(WindowFromPoint(inButton), w.component(Id::ConvertBtn));
+    RECT shape {};
+    EXPECT_EQ(GetWindowRgnBox(w.component(Id::Label7), &shape), COMPLEXREGION);
+
+    HWND focusDuringExport = nullptr;
+    w.onPosition = [&](int position) {
+        if (position == 40)
+            focusDuringExport = GetFocus();
+    };
+    pressKey(w, VK_RETURN);
+    ASSERT_EQ(watcher.seen().size(), 1U);
+    EXPECT_EQ(focusDuringExport, w.component(Id::ProgressBar1));
+    EXPECT_EQ(GetFocus(), w.component(Id::ConvertBtn));
 }
 
 // Started on a screen of any density (the system's: 96 pixels per inch in the normal run, 144 in the

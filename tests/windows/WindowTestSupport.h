@@ -351,7 +351,7 @@ public:
     explicit ProgramRun(const ExeFolder& folder)
     {
         const std::wstring program = kv::win32::screenText(folder.path() + "kelvatrope-convert.exe");
-        fs::copy_file(fs::path(KV_CONVERT_EXE), fs::path(program));
+        fs::copy_file(fs::path(KV_CONVERT_EXE), fs::path(program), fs::copy_options::skip_existing);
         STARTUPINFOW startup {};
         startup.cb = sizeof(startup);
         std::wstring commandLine = L"\"" + program + L"\"";

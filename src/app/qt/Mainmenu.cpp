@@ -127,6 +127,7 @@ void TMain::createComponents()
             ProgressBar1->setValue(form::ProgressMinimum);
             ProgressBar1->setTextVisible(false);
             ProgressBar1->setFocusPolicy(Qt::NoFocus);
+            ProgressBar1->setAccessibleName(qtText(form::ProgressBarName));
             widget = ProgressBar1;
             break;
         case form::Kind::PictureButton:

@@ -1,8 +1,10 @@
 #include "Mainmenu.h"
 
+#include "Accessibility.h"
 #include "Dpi.h"
 #include "Fonts.h"
 #include "MessageBoxes.h"
+#include "OneWindowPerFolder.h"
 #include "PictureButton.h"
 #include "resource.h"
 
@@ -58,6 +60,8 @@ TMain::TMain(HINSTANCE instance, std::optional<std::string> exeFolder)
     m_application = CreateWindowExW(0, ApplicationClass, title.c_str(),
         WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, GetSystemMetrics(SM_CXSCREEN) / 2,
         GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, instance, this);
+    // A second start in this folder finds it, even while the creation event's box is up.
+    markWindowOfFolder(m_application, GetExePath());
     const std::wstring caption = screenText(form::Caption);
     m_window = CreateWindowExW(WS_EX_CONTROLPARENT, MainClass, caption.c_str(), MainStyle, CW_USEDEFAULT, CW_USEDEFAULT,
         form::ClientWidth, form::ClientHeight, m_application, nullptr, instance, this);
@@ -126,11 +130,14 @@ void TMain::createComponents(HINSTANCE instance)
     SendMessageW(bar, PBM_SETRANGE32, form::ProgressMinimum, form::ProgressMaximum);
     SendMessageW(bar, PBM_SETPOS, form::ProgressMinimum, 0);
 
-    // The stacking order within Panel3, top first, is the tab order (ConvertBtn, ProgressBar1, Button1),
-    // and puts the export button above the bar that shares its place; the labels lie below.
+    // The stacking order within Panel3, top first, is the order a screen reader reads them in and the tab
+    // order: the instructions, then ConvertBtn, ProgressBar1 and Button1, then the version. It puts the
+    // export button above the bar that shares its place; the instructions, above the button, leave its
+    // place out of their window (layOut).
     for (const form::Id id :
-        { form::Id::ConvertBtn, form::Id::ProgressBar1, form::Id::Button1, form::Id::Label7, form::Id::Label3 })
+        { form::Id::Label7, form::Id::ConvertBtn, form::Id::ProgressBar1, form::Id::Button1, form::Id::Label3 })
         SetWindowPos(component(id), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    nameForScreenReaders(bar, screenText(form::ProgressBarName));
 }
 
 // Places and sizes everything for the current pixel density: the layout at 150 % and 200 % is the one at
@@ -157,6 +164,17 @@ void TMain::layOut()
             r.height = size.cy;
         }
         SetWindowPos(control, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (id == form::Id::Label7) {
+            // The instructions' last line stands beside the export button, which their rectangle reaches
+            // into: their window leaves the button's place (and the bar's) to the button.
+            const form::Rect button = scaledRect(form::Id::ConvertBtn, m_dpi);
+            HRGN shape = CreateRectRgn(0, 0, r.width, r.height);
+            HRGN place = CreateRectRgn(button.left - r.left, button.top - r.top, button.left - r.left + button.width,
+                button.top - r.top + button.height);
+            CombineRgn(shape, shape, place, RGN_DIFF);
+            DeleteObject(place);
+            SetWindowRgn(control, shape, TRUE); // the window owns the region from here on
+        }
     }
     if (m_font)
         DeleteObject(m_font);
@@ -275,6 +293,11 @@ void TMain::setProgressPosition(int position)
 
 void TMain::setConvertButtonVisible(bool visible)
 {
+    // While the button is hidden, the focus is on the bar in its place, which a screen reader names and
+    // reads the progress of (a hidden button's focus would pass to the panel, which has no name).
+    HWND bar = component(form::Id::ProgressBar1);
+    if (!visible && IsWindowVisible(bar) && GetFocus() == component(form::Id::ConvertBtn))
+        SetFocus(bar);
     ShowWindow(component(form::Id::ConvertBtn), visible ? SW_SHOWNA : SW_HIDE);
     UpdateWindow(component(form::Id::Panel3));
 }
