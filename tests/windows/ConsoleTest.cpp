@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -46,6 +48,9 @@ public:
     // What its console shows once it shows `expected` (within a wait), the lines joined by "\n".
     std::wstring screenOnceItShows(const std::wstring& expected)
     {
+        // Not attached before the program has looked at its console: attached, this process would be in
+        // the console's list, and the program would take it for a command prompt's.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         std::wstring screen;
         waitFor(
             [&] {
