@@ -191,11 +191,16 @@ FormCreateResult ExportSession::check(const std::string& sourceFolder, const std
 
 FormCreateResult ExportSession::ConvertBtnClick(ExportWindow& window)
 {
-    // Each press looks again: tables copied in since the start, or a program closed that held one.
-    FormCreateResult result = check(m_sourceFolder, m_scriptPath);
+    FormCreateResult result = CheckAgain();
     if (result.exportEnabled)
         ConvertData(window);
     return result;
+}
+
+FormCreateResult ExportSession::CheckAgain()
+{
+    // Each press looks again: tables copied in since the start, or a program closed that held one.
+    return check(m_sourceFolder, m_scriptPath);
 }
 
 std::string ExportSession::FinishedMessage() const
@@ -213,6 +218,28 @@ std::string ExportSession::ReportPath() const
 
 void ExportSession::ConvertData(ExportWindow& window)
 {
+    if (!BeginExport(window))
+        return;
+    WriteTables(window);
+    EndExport(window);
+}
+
+FailureRecord ExportSession::runFailure(std::exception_ptr error, const ExportRunUnderWay& run) const
+{
+    FailureRecord record = failureRecord(std::move(error), run.step, run.table, {});
+    record.script = m_scriptPath;
+    record.report = run.reportPath;
+    record.reportRestored = run.reportRestored;
+    record.temporaryPath = run.temporaryPath;
+    return record;
+}
+
+bool ExportSession::BeginExport(ExportWindow& window)
+{
+    if (!m_database.Connected()) {
+        window.showMessage("database1 not connected");
+        return false;
+    }
     if (!m_writer)
         m_writer = makeScriptWriter();
     ScriptWriter& writer = *m_writer;
@@ -220,70 +247,75 @@ void ExportSession::ConvertData(ExportWindow& window)
     m_lastRun.clear();
     m_reportNotice.clear();
     m_runStarted = platform::localTimeText();
-    std::string temporaryPath = TemporaryScriptPath();
-    const std::string reportPath = m_writeReport ? ReportPath() : std::string();
-    ExportStep step = ExportStep::CreatingScript;
-    std::string table;
-    std::string reportRestored;
-    auto failure = [&](std::exception_ptr error) {
-        FailureRecord record = failureRecord(std::move(error), step, table, {});
-        record.script = m_scriptPath;
-        record.report = reportPath;
-        record.reportRestored = reportRestored;
-        record.temporaryPath = temporaryPath;
-        return record;
-    };
+    ExportRunUnderWay& run = m_run.emplace();
+    run.temporaryPath = TemporaryScriptPath();
+    run.reportPath = m_writeReport ? ReportPath() : std::string();
 
     // Before any table is read: can the script and its report be put in their places at the end? Nothing
     // has changed when this or the creation fails: the window, the connection and an earlier script and
     // report are as they were, and a later press tries again.
-    step = ExportStep::CheckingScript;
-    std::optional<platform::RemoveOnInterrupt> removal;
-    Destination script;
-    Destination report;
     try {
-        script = checkDestination(m_scriptPath, m_sourceFolder);
-        temporaryPath = script.temporaryPath;
+        run.script = checkDestination(m_scriptPath, m_sourceFolder);
+        run.temporaryPath = run.script.temporaryPath;
         if (m_writeReport) {
-            step = ExportStep::CheckingReport;
-            report = checkDestination(reportPath, m_sourceFolder);
-            if (report.landing == script.landing || platform::sameFile(report.landing, script.landing))
+            run.step = ExportStep::CheckingReport;
+            run.report = checkDestination(run.reportPath, m_sourceFolder);
+            if (run.report.landing == run.script.landing || platform::sameFile(run.report.landing, run.script.landing))
                 throw Exception("it is the script's own path");
         }
-        // Ctrl-C, a closed terminal or console, a killed pipe: the unfinished script goes with the process.
         // Armed before the file exists, so no moment is left in which it would stay behind. (The report's
         // temporary lives only for the two renames; one that a killed export left is removed by the next.)
-        removal.emplace(temporaryPath);
-        removeStaleTemporaries(script);
+        run.removal.emplace(run.temporaryPath);
+        removeStaleTemporaries(run.script);
         if (m_writeReport)
-            removeStaleTemporaries(report);
-        step = ExportStep::CreatingScript;
-        writer.create(temporaryPath);
+            removeStaleTemporaries(run.report);
+        run.step = ExportStep::CreatingScript;
+        writer.create(run.temporaryPath);
         // The new script may be read by no one the earlier one kept out.
-        if (const int code = platform::copyPermissions(script.landing, temporaryPath); code != 0) {
+        if (const int code = platform::copyPermissions(run.script.landing, run.temporaryPath); code != 0) {
             writer.abandon();
-            static_cast<void>(platform::removeFile(temporaryPath));
+            static_cast<void>(platform::removeFile(run.temporaryPath));
             throw EInOutError(code);
         }
     } catch (...) {
-        throw ExportFailure(failure(std::current_exception()));
+        FailureRecord record = runFailure(std::current_exception(), run);
+        m_run.reset();
+        throw ExportFailure(std::move(record));
     }
+    run.step = ExportStep::ExportingTable;
+    window.setCursor(TCursor::crHourGlass);
+    window.setProgressBarVisible(true);
+    window.setConvertButtonVisible(false);
+    window.setProgressPosition(0);
+    return true;
+}
+
+void ExportSession::WriteTables(ExportWindow& progress) noexcept
+{
+    ExportRunUnderWay& run = *m_run;
     try {
-        window.setCursor(TCursor::crHourGlass);
-        window.setProgressBarVisible(true);
-        window.setConvertButtonVisible(false);
-        window.setProgressPosition(0);
-        step = ExportStep::ExportingTable;
         for (const auto& exported : ExportTables) {
-            table = std::string(exported.name);
-            const TableFigures figures = writer.writeTable(m_query, table, window);
-            for (std::string& text : lossTexts(table, figures))
+            run.table = std::string(exported.name);
+            const TableFigures figures = m_writer->writeTable(m_query, run.table, progress);
+            for (std::string& text : lossTexts(run.table, figures))
                 m_salvageReport.push_back(std::move(text));
-            m_lastRun.push_back({ table, figures });
-            window.setProgressPosition(exported.progress);
+            m_lastRun.push_back({ run.table, figures });
+            progress.setProgressPosition(exported.progress);
         }
-        step = ExportStep::ClosingScript;
-        table.clear();
+    } catch (...) {
+        run.failure = std::current_exception();
+    }
+}
+
+void ExportSession::EndExport(ExportWindow& window)
+{
+    ExportRunUnderWay& run = *m_run;
+    ScriptWriter& writer = *m_writer;
+    try {
+        if (run.failure)
+            std::rethrow_exception(run.failure);
+        run.step = ExportStep::ClosingScript;
+        run.table.clear();
         writer.writeClosing();
         writer.close();
         // The two renames are not one atomic step, so their order is chosen: the report first, the script
@@ -294,41 +326,42 @@ void ExportSession::ConvertData(ExportWindow& window)
         // removed), so that a script and the report beside it stay a pair.
         std::optional<std::string> earlierReport;
         if (m_writeReport) {
-            step = ExportStep::WritingReport;
-            writeReport(report);
-            step = ExportStep::ReplacingReport;
-            earlierReport = readEarlierReport(report.landing);
-            if (const int code = m_files->replaceFile(report.temporaryPath, report.landing); code != 0)
+            run.step = ExportStep::WritingReport;
+            writeReport(run.report);
+            run.step = ExportStep::ReplacingReport;
+            earlierReport = readEarlierReport(run.report.landing);
+            if (const int code = m_files->replaceFile(run.report.temporaryPath, run.report.landing); code != 0)
                 throw EInOutError(code);
         }
         // Only a script that is whole and closed takes the place of the earlier one; until this rename
         // the earlier script is untouched, so an interrupted run never leaves a partial script that ends
         // like a complete one.
-        step = ExportStep::ReplacingScript;
-        if (const int code = m_files->replaceFile(temporaryPath, script.landing); code != 0) {
+        run.step = ExportStep::ReplacingScript;
+        if (const int code = m_files->replaceFile(run.temporaryPath, run.script.landing); code != 0) {
             if (m_writeReport)
-                reportRestored = restoreReport(report, earlierReport);
+                run.reportRestored = restoreReport(run.report, earlierReport);
             throw EInOutError(code);
         }
     } catch (...) {
-        FailureRecord record = failure(std::current_exception());
+        FailureRecord record = runFailure(std::current_exception(), run);
         writer.abandon();
-        if (platform::removeFile(temporaryPath) != 0
-            && platform::pathKind(temporaryPath) != platform::PathKind::Missing)
+        if (platform::removeFile(run.temporaryPath) != 0
+            && platform::pathKind(run.temporaryPath) != platform::PathKind::Missing)
             record.temporaryLeftBehind = true;
-        if (m_writeReport && platform::pathKind(report.temporaryPath) == platform::PathKind::File)
-            static_cast<void>(platform::removeFile(report.temporaryPath));
-        removal.reset();
+        if (m_writeReport && platform::pathKind(run.report.temporaryPath) == platform::PathKind::File)
+            static_cast<void>(platform::removeFile(run.report.temporaryPath));
+        m_run.reset();
         window.setCursor(TCursor::crDefault);
         m_database.Close();
         window.setConvertButtonVisible(true);
         throw ExportFailure(std::move(record));
     }
 
-    removal.reset();
+    const std::string landing = run.script.landing;
+    m_run.reset();
     // An earlier report beside the script describes another script: with no new report it goes.
     if (!m_writeReport) {
-        const std::string beside = reportPathFor(script.landing);
+        const std::string beside = reportPathFor(landing);
         if (platform::pathKind(beside) == platform::PathKind::File) {
             if (const int code = platform::removeFile(beside); code != 0)
                 m_reportNotice = "could not remove the earlier report " + shownName(beside)

@@ -37,9 +37,11 @@
 #include "export/ExportFailure.h"
 #include "export/ExportWindow.h"
 #include "export/SQLFileCreate.h"
+#include "platform/Platform.h"
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,6 +150,20 @@ struct TableResult {
     TableFigures figures;
 };
 
+// What ExportSession keeps of a run between BeginExport and EndExport.
+struct ExportRunUnderWay {
+    std::string temporaryPath;
+    Destination script;
+    std::string reportPath; // "" without a report
+    Destination report;
+    ExportStep step = ExportStep::CheckingScript;
+    std::string table;
+    std::string reportRestored;
+    std::exception_ptr failure; // of the tables, for EndExport
+    // Ctrl-C, a closed terminal or console, a killed pipe: the unfinished script goes with the process.
+    std::optional<platform::RemoveOnInterrupt> removal;
+};
+
 class ExportSession {
 public:
     ExportSession();
@@ -164,10 +180,30 @@ public:
     // The start check again (files copied in since, a program closed that held a table) and, when it
     // passes, ConvertData. Returns the check's result; throws what FormCreate and ConvertData throw.
     FormCreateResult ConvertBtnClick(ExportWindow& window);
-    // One whole export run; throws ExportFailure once the window is back in its state.
+    // The start check again, as a press of the export button makes it (ConvertBtnClick's first part).
+    FormCreateResult CheckAgain();
+    // One whole export run; throws ExportFailure once the window is back in its state. It is BeginExport,
+    // WriteTables and EndExport in turn.
     void ConvertData(ExportWindow& window);
     // The end message: "Finished converting.", then a line naming the script and its report.
     std::string FinishedMessage() const;
+
+    // The run in three parts, for a window that keeps answering while the tables are written: begun and
+    // ended on the window's thread, the tables on another, with the same calls of the window in the same
+    // order as ConvertData makes them.
+    // "database1 not connected" (false), or the destinations checked and the temporary script created,
+    // then the hourglass, the bar in the button's place at 0 (true). Throws ExportFailure when the script
+    // cannot be put in place or created: then nothing has changed and no run is under way.
+    bool BeginExport(ExportWindow& window);
+    // The eight tables into the script, moving the bar through `progress` (on the thread that runs this).
+    // Never throws: a failure is kept for EndExport.
+    void WriteTables(ExportWindow& progress) noexcept;
+    // The closing lines, the report and the script put in place, the window back in its state and the
+    // end's box; after a failed table, the script thrown away and ExportFailure thrown once the window is
+    // back.
+    void EndExport(ExportWindow& window);
+    // Whether a run has begun and not yet ended.
+    bool Exporting() const { return m_run.has_value(); }
 
     const std::string& SourceFolder() const { return m_sourceFolder; }
     // The script's folder, ending in its separator.
@@ -220,6 +256,10 @@ private:
     // The script's path, fixed by FormCreate: ExportFolder + "KelvatropeV4Data.sql" for the window, the
     // given path for the command line.
     std::string m_scriptPath;
+    // The failure of the run `run` as the error box and the command line tell it.
+    FailureRecord runFailure(std::exception_ptr error, const ExportRunUnderWay& run) const;
+
+    std::optional<ExportRunUnderWay> m_run; // between BeginExport and EndExport
     std::unique_ptr<ScriptWriter> m_writer;
     std::unique_ptr<FileOperations> m_files = std::make_unique<FileOperations>();
     std::optional<std::string> m_reportPath; // given instead of the one beside the script
