@@ -5,6 +5,8 @@
 #include "platform/Platform.h"
 
 #include <exception>
+#include <functional>
+#include <utility>
 
 namespace kv::form {
 
@@ -38,6 +40,15 @@ private:
 
 } // namespace
 
+void View::runTables(std::function<void(ExportWindow& progress)> tables, std::function<void()> end)
+{
+    // A view without threads: the tables, then the end, before this returns.
+    const std::function<void(ExportWindow&)> writeTables = std::move(tables);
+    const std::function<void()> endRun = std::move(end);
+    writeTables(*this);
+    endRun();
+}
+
 MainForm::MainForm(View& view)
     : m_view(view)
 {
@@ -55,11 +66,32 @@ void MainForm::ConvertBtnClick()
     RunView view(m_view);
     FormCreateResult result;
     std::exception_ptr failure;
+    bool begun = false;
     try {
-        result = m_session.ConvertBtnClick(view);
+        result = m_session.CheckAgain();
+        begun = result.exportEnabled && m_session.BeginExport(view);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!begun) {
+        endPress(result, failure);
+        return;
+    }
+    m_view.runTables([this](ExportWindow& progress) { m_session.WriteTables(progress); },
+        [this, result] {
+            RunView end(m_view);
+            std::exception_ptr failed;
+            try {
+                m_session.EndExport(end);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            endPress(result, failed);
+        });
+}
+
+void MainForm::endPress(const FormCreateResult& result, const std::exception_ptr& failure)
+{
     m_view.dropPendingInput();
     if (failure)
         m_view.showErrorBox(errorBoxTextOf(failure));

@@ -7,6 +7,7 @@
 #include "export/ExportWindow.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,6 +56,12 @@ public:
     // meant for a window that did not listen, and handed on they would dismiss the box that follows
     // before it is seen, or start another export.
     virtual void dropPendingInput() = 0;
+    // Runs `tables` on a thread of its own and then `end` on the window's, and returns at once: the
+    // window keeps painting and answering the system meanwhile (input to it is dropped and closing it
+    // refused until `end` has run). `tables` moves the bar through the ExportWindow it is given, which
+    // hands each position to the window's thread. A view without threads (the tests' fakes) runs both
+    // before it returns, as this does.
+    virtual void runTables(std::function<void(ExportWindow& progress)> tables, std::function<void()> end);
 };
 
 class MainForm {
@@ -65,10 +72,11 @@ public:
     // missing files (missingFilesText), or a failure in the error box; then the export button enabled,
     // files or not, since each press checks again.
     void FormCreate(const std::string& exePath);
-    // The start check again, and when it passes one whole export run: the box of missing files when they
-    // still are, a failure in the error box, input that came during the run dropped before either. When
-    // the run shows the export button again, the button takes the focus back, so the next Enter does not
-    // close the program.
+    // The start check again, and when it passes one whole export run: begun here, its tables written by
+    // the view's runTables, its end on the window's thread; then the box of missing files when they still
+    // are, a failure in the error box, input that came during the run dropped before either. When the run
+    // shows the export button again, the button takes the focus back, so the next Enter does not close the
+    // program.
     void ConvertBtnClick();
     void CloseButton1Click();
 
@@ -82,6 +90,9 @@ public:
 
 private:
     void showMissingFiles(const FormCreateResult& result);
+    // The end of a press: input that came meanwhile dropped, then `failure` in the error box, or the box of
+    // missing files of `result`.
+    void endPress(const FormCreateResult& result, const std::exception_ptr& failure);
 
     View& m_view;
     ExportSession m_session;

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -259,6 +263,98 @@ TEST_F(WindowRunTest, TheProgramAsAUserStartsIt)
         readFile(folder.scriptPath()), readFile(kFixtures + "/exports/" + set + "/expected/KelvatropeV4Data.sql"));
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(run.exitCode(), 0U);
+}
+
+// The core's script writer, slowed to a quarter of a second a table: an export that lasts a few seconds.
+class SlowWriter final : public kv::ScriptWriter {
+public:
+    SlowWriter()
+        : m_writer(kv::makeScriptWriter())
+    {
+    }
+    void create(const std::string& path) override { m_writer->create(path); }
+    kv::TableFigures writeTable(kv::TQuery& query, const std::string& table, kv::ExportWindow& window) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return m_writer->writeTable(query, table, window);
+    }
+    void writeClosing() override { m_writer->writeClosing(); }
+    void close() override { m_writer->close(); }
+    void abandon() noexcept override { m_writer->abandon(); }
+
+private:
+    std::unique_ptr<kv::ScriptWriter> m_writer;
+};
+
+// While the tables are written the window goes on answering (as Windows asks it, by SendMessageTimeout
+// from another thread: no "Not Responding"), moves the bar under the hourglass, drops the keys and clicks
+// it is sent and refuses to close; the script is the golden one and the end's box comes once, after it.
+TEST_F(WindowRunTest, TheWindowAnswersWhileTheTablesAreWritten)
+{
+    const std::string set = "blobs";
+    if (!haveFixtureSet(set))
+        GTEST_SKIP() << "the shared fixtures are not at " << kFixtures;
+    ExeFolder folder(set);
+    BoxWatcher watcher;
+    RecordingMain w(instance, folder.path());
+    w.session().setScriptWriter(std::make_unique<SlowWriter>());
+    w.show();
+    pump(w);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> answered { 0 };
+    std::atomic<int> unanswered { 0 };
+    std::thread asker([&] {
+        while (!stop) {
+            DWORD_PTR result = 0;
+            if (SendMessageTimeoutW(w.handle(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result))
+                ++answered;
+            else
+                ++unanswered;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    int answeredAt5 = 0;
+    int answeredAt90 = 0;
+    int unansweredAt5 = 0;
+    int unansweredAt90 = 0;
+    w.onPosition = [&](int position) {
+        if (position == 5) {
+            answeredAt5 = answered;
+            unansweredAt5 = unanswered;
+            // The close box, Enter and a click on Close, all while the tables are written.
+            PostMessageW(w.handle(), WM_CLOSE, 0, 0);
+            PostMessageW(w.component(Id::ProgressBar1), WM_KEYDOWN, VK_RETURN, 1);
+            PostMessageW(w.component(Id::Button1), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+            PostMessageW(w.component(Id::Button1), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        }
+        if (position == 90) {
+            answeredAt90 = answered;
+            unansweredAt90 = unanswered;
+        }
+    };
+    SetFocus(w.component(Id::ConvertBtn));
+    pressKey(w, VK_RETURN);
+    stop = true;
+    asker.join(); // (its last question may wait for this thread, which waits here: not counted)
+
+    EXPECT_GT(answeredAt90 - answeredAt5, 10) << "the window answered while the tables were written";
+    EXPECT_EQ(unansweredAt90 - unansweredAt5, 0);
+    EXPECT_TRUE(IsWindow(w.handle()));
+    ASSERT_EQ(watcher.seen().size(), 1U);
+    EXPECT_EQ(watcher.seen()[0].text, L"Finished converting.");
+    const std::vector<std::string> positions = { "0 in the button's place, hourglass",
+        "5 in the button's place, hourglass", "10 in the button's place, hourglass",
+        "40 in the button's place, hourglass", "60 in the button's place, hourglass",
+        "65 in the button's place, hourglass", "85 in the button's place, hourglass",
+        "90 in the button's place, hourglass", "100 in the button's place, hourglass" };
+    EXPECT_EQ(w.positions, positions);
+    EXPECT_EQ(
+        readFile(folder.scriptPath()), readFile(kFixtures + "/exports/" + set + "/expected/KelvatropeV4Data.sql"));
+    EXPECT_FALSE(w.exporting());
+    // Once it has ended, the window closes again.
+    SendMessageW(w.handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(w.handle()));
 }
 
 // A second start in the folder where the program runs says so and leaves the first one's window in front,

@@ -293,13 +293,13 @@ public:
     }
 };
 
-// Runs the window's message loop until nothing but timers is left to do; tells whether the program was
-// told to end.
+// Runs the window's message loop until nothing but timers is left to do and no export runs; tells whether
+// the program was told to end.
 inline bool pump(TMain& window)
 {
     bool quit = false;
     MSG message;
-    for (int idle = 0; idle < 3; ++idle) {
+    for (int idle = 0; idle < 3 || window.exporting(); ++idle) {
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             // Timers tick for ever (the controls' own, 0x118 among them): they are no work left to do.
             if (message.message != WM_TIMER && message.message != 0x118)

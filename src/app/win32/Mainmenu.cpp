@@ -74,6 +74,8 @@ TMain::TMain(HINSTANCE instance, std::optional<std::string> exeFolder)
 
 TMain::~TMain()
 {
+    if (m_worker.joinable())
+        m_worker.join();
     m_destroying = true;
     if (IsWindow(m_window))
         DestroyWindow(m_window);
@@ -226,6 +228,12 @@ bool TMain::preTranslate(MSG& message)
 {
     if (!IsWindow(m_window))
         return false;
+    // While the tables are written the window takes no input: keys and clicks in it are dropped, not kept
+    // for after the run (a click on the title bar still moves or minimises it).
+    const bool input = (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST)
+        || (message.message > WM_MOUSEMOVE && message.message <= WM_MOUSELAST);
+    if (m_exporting && input && (message.hwnd == m_window || IsChild(m_window, message.hwnd)))
+        return true;
     // Enter presses the focused button and nothing else (neither button is the window's default). A held
     // Enter presses once: its repeats (bit 30, the key was down before) are no presses of their own.
     if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
@@ -330,6 +338,43 @@ void TMain::dropPendingInput()
     MSG message;
     while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | PM_NOYIELD) != FALSE) { }
     while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE | PM_NOYIELD) != FALSE) { }
+}
+
+namespace {
+
+// The run's window as the thread that writes the tables sees it: each new position of the bar posted to
+// the main window, in order; WriteTables asks nothing else of it.
+class PostedProgress final : public ExportWindow {
+public:
+    explicit PostedProgress(HWND window)
+        : m_window(window)
+    {
+    }
+    void setProgressPosition(int position) override
+    {
+        PostMessageW(m_window, ProgressMessage, static_cast<WPARAM>(position), 0);
+    }
+    void setCursor(TCursor /*cursor*/) override { }
+    void setProgressBarVisible(bool /*visible*/) override { }
+    void setConvertButtonVisible(bool /*visible*/) override { }
+    void showMessage(const std::string& /*text*/) override { }
+
+private:
+    HWND m_window;
+};
+
+} // namespace
+
+void TMain::runTables(std::function<void(ExportWindow& progress)> tables, std::function<void()> end)
+{
+    m_exporting = true;
+    m_endOfTables = std::move(end);
+    m_worker = std::thread([window = m_window, tables = std::move(tables)] {
+        PostedProgress progress(window);
+        tables(progress);
+        // After the last position, so the bar has reached it when the end runs.
+        PostMessageW(window, TablesWrittenMessage, 0, 0);
+    });
 }
 
 void TMain::closeWindow()

@@ -13,10 +13,17 @@
 #include <windows.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace kv::win32 {
+
+// The messages the thread that writes the tables posts to the main window: the bar's new position (in
+// wParam), and that the tables are written.
+inline constexpr UINT ProgressMessage = WM_APP + 1;
+inline constexpr UINT TablesWrittenMessage = WM_APP + 2;
 
 // The control identifier of a component (GetDlgItem on its parent finds it).
 constexpr int controlId(form::Id id)
@@ -64,8 +71,9 @@ public:
 
     ExportSession& session() { return m_form.session(); }
 
-    // form::View, with the controls. The run stays on this thread without a message loop: each change is
-    // painted at once (UpdateWindow sends the paint directly), and no input is handled meanwhile.
+    // form::View, with the controls. The run begins and ends on this thread; its tables are written on a
+    // thread of its own (runTables) while the message loop goes on: the window paints, moves the bar as
+    // the positions arrive, shows the hourglass, drops input and refuses to close until the run has ended.
     void setCursor(TCursor cursor) override;
     void setProgressBarVisible(bool visible) override;
     void setProgressPosition(int position) override;
@@ -76,6 +84,10 @@ public:
     void showErrorBox(const std::string& text) override;
     void closeWindow() override;
     void dropPendingInput() override;
+    void runTables(std::function<void(ExportWindow& progress)> tables, std::function<void()> end) override;
+
+    // Whether the tables of an export are being written (its end not yet run).
+    bool exporting() const { return m_exporting; }
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -95,6 +107,9 @@ private:
     int m_dpi = form::DesignDpi;
     bool m_waitCursor = false;
     bool m_destroying = false;
+    bool m_exporting = false;
+    std::thread m_worker; // writes the tables of the run under way
+    std::function<void()> m_endOfTables; // what runs on this thread once they are written
     HWND m_lastFocus = nullptr; // the control that had the focus when the window was last deactivated
 };
 

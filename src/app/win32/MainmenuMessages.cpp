@@ -112,7 +112,22 @@ LRESULT TMain::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
         layOut();
         return 0;
     }
+    case ProgressMessage:
+        setProgressPosition(static_cast<int>(wParam));
+        return 0;
+    case TablesWrittenMessage: {
+        m_worker.join();
+        const std::function<void()> end = std::move(m_endOfTables);
+        end();
+        m_exporting = false;
+        return 0;
+    }
     case WM_CLOSE:
+        // Not while an export runs: its script is half written; the window closes once it has ended.
+        if (m_exporting) {
+            MessageBeep(MB_OK);
+            return 0;
+        }
         DestroyWindow(m_window);
         return 0;
     case WM_DESTROY:
