@@ -135,7 +135,7 @@ private slots:
         ExeFolder folder;
         BoxWatcher watcher;
         TMain w(folder.path());
-        QCOMPARE(watcher.seen.size(), 1);
+        QTRY_COMPARE(watcher.seen.size(), 1);
         QCOMPARE(watcher.seen[0].text,
             "Not all the data files are at " + folder.sourceFolder()
                 + "\nAll eight are missing: appacc.db, appbldgadd.db, appchg.db, appchgst.db, appclose.db, "
@@ -157,7 +157,7 @@ private slots:
         w.ConvertBtn->setEnabled(true);
         QVERIFY(hasPureRed(w.ConvertBtn->grab().toImage(), pictureArea));
         w.ConvertBtn->setFocus(Qt::OtherFocusReason);
-        QCOMPARE(watcher.seen.size(), 1);
+        QTRY_COMPARE(watcher.seen.size(), 1);
 
         if (!haveFixtureSet("scalar-types"))
             QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
@@ -165,7 +165,7 @@ private slots:
         for (const QString& name : tables.entryList(QDir::Files))
             QVERIFY(QFile::copy(tables.filePath(name), folder.sourceFolder() + name));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(watcher.seen.size(), 2);
+        QTRY_COMPARE(watcher.seen.size(), 2);
         QVERIFY2(watcher.seen[1].text.startsWith("Finished converting.\n"), qPrintable(watcher.seen[1].text));
         QVERIFY(QFile::exists(folder.scriptPath()));
     }
@@ -182,13 +182,13 @@ private slots:
         BoxWatcher watcher;
         TMain w(folder.path());
         const QString box = "Not all the data files are at " + folder.sourceFolder() + "\nMissing: approoms.db.";
-        QCOMPARE(watcher.seen.size(), 1);
+        QTRY_COMPARE(watcher.seen.size(), 1);
         QCOMPARE(watcher.seen[0].text, box);
         QVERIFY(w.ConvertBtn->isEnabled());
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
-        QCOMPARE(watcher.seen.size(), 2);
+        QTRY_COMPARE(watcher.seen.size(), 2);
         QCOMPARE(watcher.seen[1].text, box);
         QVERIFY(!QFile::exists(folder.scriptPath()));
         QVERIFY(w.ConvertBtn->isEnabled());
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(QFile::copy(
             kFixtures + "/exports/scalar-types/V4SourceFiles/approoms.db", folder.sourceFolder() + "approoms.db"));
         QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
-        QCOMPARE(watcher.seen.size(), 3);
+        QTRY_COMPARE(watcher.seen.size(), 3);
         QVERIFY2(watcher.seen[2].text.startsWith("Finished converting.\n"), qPrintable(watcher.seen[2].text));
     }
 
@@ -211,13 +211,13 @@ private slots:
         ExeFolder folder;
         BoxWatcher watcher;
         TMain w(folder.path());
-        QCOMPARE(watcher.seen.size(), 1);
+        QTRY_COMPARE(watcher.seen.size(), 1);
         QVERIFY(QDir().rmdir(folder.sourceFolder()));
         w.session().setFileOperations(std::make_unique<NoFolders>());
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
-        QCOMPARE(watcher.seen.size(), 2);
+        QTRY_COMPARE(watcher.seen.size(), 2);
         QCOMPARE(watcher.seen[1].text,
             "The folder V4SourceFiles for the tables cannot be created in " + QString::fromStdString(folder.path())
                 + ": the program's folder cannot be written.\nMove the program to a folder you can write to, such "
@@ -255,10 +255,10 @@ private slots:
         QTest::keyClick(&w, Qt::Key_Escape);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(w.isVisible());
-        QCOMPARE(watcher.seen.size(), 0);
+        QTRY_COMPARE(watcher.seen.size(), 0);
         // Space presses the focused button as Enter does.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QCOMPARE(watcher.seen.size(), 1);
+        QTRY_COMPARE(watcher.seen.size(), 1);
         QVERIFY(watcher.seen[0].text.startsWith("Finished converting.\n"));
         // Close ends the event loop, and with it the program (a guard ends a loop that does not end).
         QTimer::singleShot(0, &w, [&] { QTest::keyClick(w.Button1, Qt::Key_Return); });
@@ -267,13 +267,13 @@ private slots:
         guard.start(5000);
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!w.isVisible());
-        QCOMPARE(watcher.seen.size(), 1);
+        QTRY_COMPARE(watcher.seen.size(), 1);
 
         TMain again(folder.path());
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QVERIFY(again.close()); // the close box: no question asked
-        QCOMPARE(watcher.seen.size(), 1);
+        QTRY_COMPARE(watcher.seen.size(), 1);
     }
 
     // Not a test: with KV_SCREENSHOT_DIR set (under Xvfb), saves the window ready and during an export, and

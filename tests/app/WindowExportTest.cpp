@@ -30,7 +30,7 @@ private slots:
                 .arg(QFile::exists(reportPath) ? "in place" : "absent");
         });
         RecordingMain w(folder.path());
-        QCOMPARE(watcher.seen.size(), 0);
+        QTRY_COMPARE(watcher.seen.size(), 0);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QVERIFY(w.ConvertBtn->isEnabled());
@@ -53,8 +53,8 @@ private slots:
         };
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(watcher.seen.size(), 1);
         w.onPosition = nullptr;
-        QCOMPARE(watcher.seen.size(), 1);
         QCOMPARE(watcher.seen[0].text,
             "Finished converting.\nThe script is " + folder.scriptPath() + ", its report " + reportPath + ".");
         QCOMPARE(watcher.seen[0].title, kTitle);
@@ -81,7 +81,7 @@ private slots:
         // Nothing that came during the export reached a button afterwards: no second export, and the
         // window is still open (the click was on Close).
         QTest::qWait(50);
-        QCOMPARE(watcher.seen.size(), 1);
+        QTRY_COMPARE(watcher.seen.size(), 1);
         QCOMPARE(w.calls.filter(QRegularExpression("^bar 0")).size(), 1);
         QVERIFY(w.isVisible());
         // The button shown again has the focus back, so the next Enter presses it, not Close (the offscreen
@@ -92,7 +92,7 @@ private slots:
 
         // A second press: another whole export, no new start needed.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(watcher.seen.size(), 2);
+        QTRY_COMPARE(watcher.seen.size(), 2);
         QVERIFY(watcher.seen[1].text.startsWith("Finished converting.\n"));
         QCOMPARE(w.calls.filter(QRegularExpression("^bar 0")).size(), 2);
         QVERIFY(w.isVisible());
@@ -144,7 +144,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
-        QCOMPARE(watcher.seen.size(), 1);
+        QTRY_COMPARE(watcher.seen.size(), 1);
         QCOMPARE(watcher.seen[0].title, kTitle);
         QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(watcher.seen[0].buttons, QStringList { "OK" });
@@ -165,7 +165,7 @@ private slots:
             return;
         setFirstSaleDate("7FFFFE92", "800B1346");
         QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
-        QCOMPARE(watcher.seen.size(), 2);
+        QTRY_COMPARE(watcher.seen.size(), 2);
         QVERIFY(watcher.seen[1].text.startsWith("Finished converting.\n"));
         QCOMPARE(
             readFile(folder.scriptPath()), readFile(kFixtures + "/exports/scalar-types/expected/KelvatropeV4Data.sql"));
@@ -183,7 +183,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
-        QCOMPARE(watcher.seen.size(), 1);
+        QTRY_COMPARE(watcher.seen.size(), 1);
         QCOMPARE(watcher.seen[0].text,
             "Cannot write the script " + folder.scriptPath()
                 + ": access is denied. Move the program to a folder you can write to, such as your Desktop.");
@@ -195,10 +195,53 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
 
         QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
-        QCOMPARE(watcher.seen.size(), 2);
+        QTRY_COMPARE(watcher.seen.size(), 2);
         QVERIFY(watcher.seen[1].text.startsWith("Finished converting.\n"));
         QCOMPARE(
             readFile(folder.scriptPath()), readFile(kFixtures + "/exports/scalar-types/expected/KelvatropeV4Data.sql"));
+    }
+
+    // While the tables are written the event loop goes on (a timer of the window's thread ticks), the bar
+    // moves under the hourglass, a key on Close and the close box are refused; the end's box comes once.
+    void theWindowAnswersWhileTheTablesAreWritten()
+    {
+        if (!haveFixtureSet("scalar-types"))
+            QSKIP("the shared fixtures are not at KV_FIXTURES_DIR");
+        ExeFolder folder("scalar-types");
+        BoxWatcher watcher;
+        RecordingMain w(folder.path());
+        w.session().setScriptWriter(std::make_unique<SlowWriter>());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        int ticks = 0;
+        QTimer ticker;
+        ticker.callOnTimeout([&] { ++ticks; });
+        ticker.start(10);
+        int ticksAt5 = 0;
+        int ticksAt90 = 0;
+        bool closed = true;
+        w.onPosition = [&](int position) {
+            if (position == 5) {
+                ticksAt5 = ticks;
+                closed = w.close();
+                QTest::keyClick(w.Button1, Qt::Key_Return);
+                QTest::mouseClick(w.Button1, Qt::LeftButton);
+            }
+            if (position == 90)
+                ticksAt90 = ticks;
+        };
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(w.exporting());
+        QTRY_COMPARE(watcher.seen.size(), 1);
+        QVERIFY(watcher.seen[0].text.startsWith("Finished converting.\n"));
+        QVERIFY(ticksAt90 - ticksAt5 > 10);
+        QVERIFY(!closed);
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.exporting());
+        QCOMPARE(w.calls.filter(QRegularExpression("^bar \\d")).size(), 9);
+        QCOMPARE(
+            readFile(folder.scriptPath()), readFile(kFixtures + "/exports/scalar-types/expected/KelvatropeV4Data.sql"));
+        QVERIFY(w.close()); // once it has ended
     }
 
     // A full disk as the script is closed: the error box with its next step and no end message; no script.
@@ -213,7 +256,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
-        QCOMPARE(watcher.seen.size(), 1);
+        QTRY_COMPARE(watcher.seen.size(), 1);
         QCOMPARE(watcher.seen[0].text,
             "Cannot complete the script " + folder.scriptPath()
                 + ": the disk is full; the earlier script is unchanged. Make room on the disk and try again.");
@@ -223,7 +266,7 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         // The disk has room again: the next press exports.
         QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
-        QCOMPARE(watcher.seen.size(), 2);
+        QTRY_COMPARE(watcher.seen.size(), 2);
         QVERIFY(watcher.seen[1].text.startsWith("Finished converting.\n"));
     }
 
@@ -239,7 +282,7 @@ private slots:
             QSKIP("this file system does not hold names that differ only in case");
         BoxWatcher watcher;
         TMain w(folder.path());
-        QCOMPARE(watcher.seen.size(), 1);
+        QTRY_COMPARE(watcher.seen.size(), 1);
         QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(watcher.seen[0].title, kTitle);
         QVERIFY(!watcher.seen[0].mainVisible);

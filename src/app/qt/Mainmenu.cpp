@@ -5,6 +5,7 @@
 #include "MessageBoxes.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -78,6 +79,8 @@ TMain::TMain(std::optional<std::string> exeFolder, QWidget* parent)
 
 TMain::~TMain()
 {
+    if (m_worker.joinable())
+        m_worker.join();
     if (m_waitCursor)
         QApplication::restoreOverrideCursor();
     if (Main == this)
@@ -233,6 +236,67 @@ void TMain::showErrorBox(const std::string& text)
     kv::showErrorBox(text);
 }
 
+namespace {
+
+// The run's window as the thread that writes the tables sees it: each new position of the bar queued for
+// the window's thread, in order; WriteTables asks nothing else of it.
+class QueuedProgress final : public ExportWindow {
+public:
+    explicit QueuedProgress(TMain& window)
+        : m_window(window)
+    {
+    }
+    void setProgressPosition(int position) override
+    {
+        TMain* window = &m_window;
+        QMetaObject::invokeMethod(
+            window, [window, position] { window->setProgressPosition(position); }, Qt::QueuedConnection);
+    }
+    void setCursor(TCursor /*cursor*/) override { }
+    void setProgressBarVisible(bool /*visible*/) override { }
+    void setConvertButtonVisible(bool /*visible*/) override { }
+    void showMessage(const std::string& /*text*/) override { }
+
+private:
+    TMain& m_window;
+};
+
+} // namespace
+
+void TMain::runTables(std::function<void(ExportWindow& progress)> tables, std::function<void()> end)
+{
+    m_exporting = true;
+    m_endOfTables = std::move(end);
+    // Input anywhere in the window is dropped meanwhile (eventFilter).
+    QApplication::instance()->installEventFilter(this);
+    m_worker = std::thread([this, tables = std::move(tables)] {
+        QueuedProgress progress(*this);
+        tables(progress);
+        // After the last position, so the bar has reached it when the end runs.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_worker.join();
+                QApplication::instance()->removeEventFilter(this);
+                const std::function<void()> ending = std::move(m_endOfTables);
+                ending();
+                m_exporting = false;
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TMain::closeEvent(QCloseEvent* event)
+{
+    // Not while an export runs: its script is half written; the window closes once it has ended.
+    if (m_exporting) {
+        event->ignore();
+        QApplication::beep();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void TMain::closeWindow()
 {
     Main->close();
@@ -269,7 +333,9 @@ void TMain::showEvent(QShowEvent* event)
 
 bool TMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_droppingInput) {
+    // Input is dropped while the tables are written (keys and clicks in this window, not kept for after
+    // the run) and while what came meanwhile is cleared (dropPendingInput).
+    if (m_droppingInput || m_exporting) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -277,8 +343,12 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-            return true;
+        case QEvent::Wheel: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (m_droppingInput || (widget && (widget == this || isAncestorOf(widget))))
+                return true;
+            break;
+        }
         default:
             break;
         }

@@ -8,8 +8,10 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 class QFrame;
 class QLabel;
@@ -55,8 +57,9 @@ public:
 
     ExportSession& session() { return m_form.session(); }
 
-    // form::View, with the widgets. The run stays on this thread: the bar is redrawn at once at each new
-    // value, without returning to the event loop, so no input is handled meanwhile.
+    // form::View, with the widgets. The run begins and ends on this thread; its tables are written on a
+    // thread of its own (runTables) while the event loop goes on: the window paints, moves the bar as the
+    // positions arrive, drops input and refuses to close until the run has ended.
     using QWidget::setCursor;
     void setCursor(TCursor cursor) override;
     void setProgressBarVisible(bool visible) override;
@@ -68,9 +71,14 @@ public:
     void showErrorBox(const std::string& text) override;
     void closeWindow() override;
     void dropPendingInput() override;
+    void runTables(std::function<void(ExportWindow& progress)> tables, std::function<void()> end) override;
+
+    // Whether the tables of an export are being written (its end not yet run).
+    bool exporting() const { return m_exporting; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -81,6 +89,9 @@ private:
     bool m_waitCursor = false;
     bool m_shownBefore = false;
     bool m_droppingInput = false;
+    bool m_exporting = false;
+    std::thread m_worker; // writes the tables of the run under way
+    std::function<void()> m_endOfTables; // what runs on this thread once they are written
 };
 
 // The one window of the process, set as its creation begins.
