@@ -128,16 +128,22 @@ bool insideOpenedZip(const std::string& folder)
 
 FormCreateResult ExportSession::FormCreate(const std::string& exePath)
 {
-    if (insideOpenedZip(exePath)) {
+    m_insideZip = insideOpenedZip(exePath);
+    if (m_insideZip) {
         m_database.Close();
         m_sourceFolder = exePath + SourceFolderName + platform::kPathSeparator;
         m_scriptPath = exePath + ScriptFileName;
-        FormCreateResult result;
-        result.message = std::string(OpenedZipMessage);
-        result.insideZip = true;
-        return result;
+        return openedZipResult();
     }
     return check(exePath + SourceFolderName + platform::kPathSeparator, exePath + ScriptFileName);
+}
+
+FormCreateResult ExportSession::openedZipResult()
+{
+    FormCreateResult result;
+    result.message = std::string(OpenedZipMessage);
+    result.insideZip = true;
+    return result;
 }
 
 FormCreateResult ExportSession::FormCreate(const std::string& sourceFolder, const std::string& scriptPath)
@@ -199,7 +205,10 @@ FormCreateResult ExportSession::ConvertBtnClick(ExportWindow& window)
 
 FormCreateResult ExportSession::CheckAgain()
 {
-    // Each press looks again: tables copied in since the start, or a program closed that held one.
+    // Each press looks again: tables copied in since the start, or a program closed that held one. Inside
+    // its zip there is nothing to look at (nor a folder to make).
+    if (m_insideZip)
+        return openedZipResult();
     return check(m_sourceFolder, m_scriptPath);
 }
 

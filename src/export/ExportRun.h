@@ -242,6 +242,8 @@ public:
 
 private:
     FormCreateResult check(const std::string& sourceFolder, const std::string& scriptPath);
+    // What the window is told when it was started from inside its zip.
+    static FormCreateResult openedZipResult();
     // Writes the report of the run whose script has just been closed into the report's temporary. Throws
     // EInOutError.
     void writeReport(const Destination& report) const;
@@ -260,6 +262,7 @@ private:
     FailureRecord runFailure(std::exception_ptr error, const ExportRunUnderWay& run) const;
 
     std::optional<ExportRunUnderWay> m_run; // between BeginExport and EndExport
+    bool m_insideZip = false; // started from inside its zip (insideOpenedZip of the executable's folder)
     std::unique_ptr<ScriptWriter> m_writer;
     std::unique_ptr<FileOperations> m_files = std::make_unique<FileOperations>();
     std::optional<std::string> m_reportPath; // given instead of the one beside the script

@@ -220,4 +220,8 @@ TEST_F(SourceFolderCheck, InsideAnOpenedZipNothingIsMadeAndTheMessageSaysToExtra
     EXPECT_FALSE(result.exportEnabled);
     EXPECT_FALSE(session.Database1().Connected());
     EXPECT_EQ(listFolder(zipFolder), std::vector<std::string> {});
+    // A press of the export button looks again, and says the same.
+    RecordingWindow window;
+    EXPECT_EQ(session.ConvertBtnClick(window).message, std::string(kv::OpenedZipMessage));
+    EXPECT_EQ(listFolder(zipFolder), std::vector<std::string> {});
 }
