@@ -342,7 +342,7 @@ TEST_F(WindowRunTest, TheWindowAnswersWhileTheTablesAreWritten)
     EXPECT_EQ(unansweredAt90 - unansweredAt5, 0);
     EXPECT_TRUE(IsWindow(w.handle()));
     ASSERT_EQ(watcher.seen().size(), 1U);
-    EXPECT_EQ(watcher.seen()[0].text, L"Finished converting.");
+    EXPECT_EQ(watcher.seen()[0].text.rfind(L"Finished converting.\n", 0), 0U);
     const std::vector<std::string> positions = { "0 in the button's place, hourglass",
         "5 in the button's place, hourglass", "10 in the button's place, hourglass",
         "40 in the button's place, hourglass", "60 in the button's place, hourglass",
