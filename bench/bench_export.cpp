@@ -98,23 +98,6 @@ int main(int argc, char** argv)
     std::printf("%-28s %10.3f s  (%.1f MB table)  peak %.1f MB\n", "table written", took.count(),
         static_cast<double>(fs::file_size(folder / "appres.db")) / 1e6, peakMegabytes());
 
-    // The rendering alone, over the value texts of one record, without reading the table.
-    {
-        const std::vector<FieldText> fields
-            = { { ftAutoInc, "123456" }, { ftString, "O'Brien, Pat" }, { ftInteger, "-42" }, { ftCurrency, "1199.5" },
-                  { ftDate, "1998-03-05" }, { ftBoolean, "True" }, { ftDateTime, "2001-02-03 14:30:00" },
-                  { ftBytes, "A\x00" }, { ftSmallint, "17" }, { ftMemo, "first line\r\nsecond line" } };
-        TextBuffer row;
-        std::size_t total = 0;
-        start = std::chrono::steady_clock::now();
-        for (std::uint64_t i = 0; i < count; ++i) {
-            renderRowText(fields, row);
-            total += row.size();
-        }
-        took = std::chrono::steady_clock::now() - start;
-        print("rendering only", { took.count(), count, total });
-    }
-
     TDatabase database;
     database.Params = { "path=" + folder.string() };
     database.Open();

@@ -3,14 +3,19 @@
 //   u32 (little-endian) length of the .db, the .db's bytes, then the .mb's bytes (no .mb when none follow).
 // Inputs shorter than 4 bytes, or whose length passes the end, are a .db alone.
 // The reader opens the table from memory, walks every record and reads every field's bytes and every blob;
-// then the data layer opens the same table from files and gives AsString of every field of every record;
+// then the data layer opens the same table from files and gives AsString of every field of every record,
+// and every record is rendered by the export (RowRenderer), once by each way of cleaning text this processor
+// has, and by its reference (RowTextReference.h): their bytes, or their failures' texts, must be the same;
 // then SQLFileCreate writes the table's block of statements, every record through RowText.
 // Any damage must end in EDatabaseError (ExportFailure from the export); anything else (another
-// exception, a crash, a hang, a leak) is a finding.
+// exception, a crash, a hang, a leak) is a finding, and so is any difference between the renderings: it
+// aborts, saying what differed.
 
 #include "base/Exceptions.h"
 #include "data/Database.h"
 #include "export/ExportFailure.h"
+#include "export/RowText.h"
+#include "export/RowTextReference.h"
 #include "export/SQLFileCreate.h"
 #include "export/ScriptFile.h"
 #include "paradox/Table.h"
@@ -21,10 +26,55 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// What `render` puts in `row`, or the text of its failure.
+template <typename Render> std::string renderedOrFailure(kv::TextBuffer& row, const Render& render)
+{
+    try {
+        render(row);
+        return "rendered: " + row.str();
+    } catch (const std::exception& e) {
+        return std::string("failed: ") + e.what();
+    }
+}
+
+[[noreturn]] void deviation(
+    std::uint64_t record, std::string_view way, const std::string& expected, const std::string& got)
+{
+    std::fprintf(stderr,
+        "record %llu: the export's rendering (%.*s) differs from its reference\n  reference: %s\n  export:    %s\n",
+        static_cast<unsigned long long>(record), static_cast<int>(way.size()), way.data(), expected.c_str(),
+        got.c_str());
+    std::abort();
+}
+
+// Every record rendered by the reference and by the export, by each way of cleaning text.
+void compareRenderings(kv::TQuery& query)
+{
+    const std::vector<kv::TextChunkWay> ways = kv::textChunkWays();
+    kv::RowRenderer renderer(query);
+    kv::TextBuffer row;
+    for (query.First(); !query.Eof(); query.Next()) {
+        const std::string expected
+            = renderedOrFailure(row, [&query](kv::TextBuffer& out) { kv::reference::renderRowText(query, out); });
+        for (const kv::TextChunkWay way : ways) {
+            kv::setTextChunkWay(way);
+            const std::string got = renderedOrFailure(row, [&renderer](kv::TextBuffer& out) { renderer.render(out); });
+            if (got != expected)
+                deviation(query.RecNo(),
+                    way == kv::TextChunkWay::Bytes       ? "bytes"
+                        : way == kv::TextChunkWay::Ssse3 ? "ssse3"
+                                                         : "avx512",
+                    expected, got);
+        }
+    }
+    kv::setTextChunkWay(ways.back());
+}
 
 void readWithTheReader(std::vector<std::uint8_t> db, std::vector<std::uint8_t> mb, bool hasMb)
 {
@@ -112,7 +162,9 @@ void readWithTheDataLayer(
         }
         if (checksum == 1)
             std::fputc(' ', stderr);
+        compareRenderings(query);
     } catch (const kv::EDatabaseError&) {
+        // The table cannot be opened, or a move to the next record fails.
     }
 
     // The table's block of the script. The script file itself must always be writable here.

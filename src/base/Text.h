@@ -32,6 +32,28 @@ constexpr bool isAscii(std::string_view text)
     return true;
 }
 
+// The hex digits of every hex text the program writes: offsets (0x6000), binary literals, escapes (\x01).
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The two hex digits of `byte` written at `at`; returns their end.
+constexpr char* writeHexByte(char* at, unsigned char byte)
+{
+    at[0] = kHexDigits[byte >> 4];
+    at[1] = kHexDigits[byte & 0x0F];
+    return at + 2;
+}
+
+// "0x1A2B": offsets, type codes and versions.
+inline std::string hexNumber(std::uint64_t value)
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), kHexDigits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return "0x" + digits;
+}
+
 // "1 record", "2 records": the count and the word, in the plural unless the count is one.
 inline std::string countText(std::uint64_t count, std::string_view word)
 {

@@ -8,6 +8,7 @@
 
 #include "data/CodePage.h"
 #include "data/FieldType.h"
+#include "data/FieldValue.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,9 +28,6 @@ struct TableInfo;
 } // namespace paradox
 
 class TQuery;
-namespace valuetext {
-struct ValueContext;
-}
 
 // One field of the query's current record.
 class TField {
@@ -63,10 +61,16 @@ public:
     std::string_view StoredString() const;
     // Whether the stored value is blank (ftBytes: all bytes zero, though AsString still gives them).
     bool IsNull() const;
+    // The value decoded from the field's bytes in the current record (data/FieldValue.h): what AsString
+    // writes, and the export too. Throws EDatabaseError for a damaged value, naming the file, record and
+    // field, and for a BCD value out of range. Inline (below): the export asks it for every value.
+    FieldValue Value() const;
+    // Calls `write` with Value() and returns what it returns, the decoding of each type inlined apart: a
+    // writer that looks at the value's kind is then folded into one step for each type, with no second test
+    // of what the decoding already knew (the export writes every value so).
+    template <typename Write> decltype(auto) VisitValue(const Write& write) const;
     // The field's bytes in the current record as the table stores them, without a copy; valid until the
-    // query moves. For the export, which decodes the numbers and dates of most of its values itself
-    // (paradox/FieldDecode.h) and writes them by ValueText.h, as AppendAsString does, and cleans an A field's
-    // characters from them, up to its first NUL. Inline (below): it is asked for most values the export writes.
+    // query moves. What Value() decodes. Inline (below).
     std::span<const std::uint8_t> StoredBytes() const;
 
 private:
@@ -76,17 +80,17 @@ private:
     std::span<const std::uint8_t> heldBytes() const;
     // Where the value is, for the failure of a value that cannot be written.
     valuetext::ValueContext valueContext() const;
-    // AppendAsString for the types of fewer values.
-    void appendOtherAsString(TextBuffer& out, std::span<const std::uint8_t> bytes) const;
 
     // StoredBytes() when the query holds no record: past the end (a failure), or after a move that failed.
     std::span<const std::uint8_t> storedBytesOfTable() const;
 
     TQuery* m_query;
     std::size_t m_index;
-    // Where the field lies in a record of the table, taken when the query opens.
+    // Where the field lies in a record of the table, and how its value is decoded, taken when the query opens.
     std::uint32_t m_offset;
     std::uint32_t m_width;
+    ValueDecoding m_decoding;
+    std::uint8_t m_sizeByte;
 };
 
 class TDatabase {
@@ -225,6 +229,45 @@ inline std::span<const std::uint8_t> TField::StoredBytes() const
     if (!record.empty())
         return record.subspan(m_offset, m_width);
     return storedBytesOfTable();
+}
+
+template <typename Write> KV_ALWAYS_INLINE decltype(auto) TField::VisitValue(const Write& write) const
+{
+    const auto decoded = [this](ValueDecoding decoding) KV_ALWAYS_INLINE_LAMBDA {
+        return decodeFieldValue(decoding, StoredBytes(), m_sizeByte, [this] { return valueContext(); });
+    };
+    switch (m_decoding) {
+    case ValueDecoding::Short:
+        return write(decoded(ValueDecoding::Short));
+    case ValueDecoding::Long:
+        return write(decoded(ValueDecoding::Long));
+    case ValueDecoding::Day:
+        return write(decoded(ValueDecoding::Day));
+    case ValueDecoding::Time:
+        return write(decoded(ValueDecoding::Time));
+    case ValueDecoding::Double:
+        return write(decoded(ValueDecoding::Double));
+    case ValueDecoding::Timestamp:
+        return write(decoded(ValueDecoding::Timestamp));
+    case ValueDecoding::Logical:
+        return write(decoded(ValueDecoding::Logical));
+    case ValueDecoding::Bcd:
+        return write(decoded(ValueDecoding::Bcd));
+    case ValueDecoding::Characters:
+        return write(decoded(ValueDecoding::Characters));
+    case ValueDecoding::Bytes:
+        return write(decoded(ValueDecoding::Bytes));
+    case ValueDecoding::Blob:
+        return write(decoded(ValueDecoding::Blob));
+    case ValueDecoding::None:
+        break;
+    }
+    return write(decoded(ValueDecoding::None)); // fails
+}
+
+inline FieldValue TField::Value() const
+{
+    return VisitValue([](const FieldValue& value) { return value; });
 }
 
 } // namespace kv

@@ -5,7 +5,6 @@
 #include "base/Assert.h"
 #include "base/Exceptions.h"
 #include "data/ValueText.h"
-#include "paradox/FieldDecode.h"
 #include "paradox/Table.h"
 
 #include <algorithm>
@@ -53,6 +52,8 @@ TField::TField(TQuery& query, std::size_t index)
     , m_index(index)
     , m_offset((*query.m_fieldInfos)[index].offset)
     , m_width((*query.m_fieldInfos)[index].width)
+    , m_decoding(fieldTypeRow(query.m_types[index]).decoding)
+    , m_sizeByte((*query.m_fieldInfos)[index].sizeByte)
 {
 }
 
@@ -118,36 +119,16 @@ void TField::AppendAsString(TextBuffer& out) const
     const TQuery& query = *m_query;
     KV_ASSERT(!query.m_eof,
         query.m_fileName + ": field '" + FieldName() + "' has no value: the query is past its last record");
-    const std::span<const std::uint8_t> bytes = heldBytes();
-    // The types of most values here; the place of a value is made only for those whose text can fail.
-    switch (DataType()) {
-    case ftString:
-        m_query->m_converter.appendWindows1252(out, alphaCharacters(bytes));
+    const FieldValue value = Value();
+    switch (value.kind) {
+    case FieldValue::Kind::Characters:
+        m_query->m_converter.appendWindows1252(out, alphaCharacters(value.bytes));
         return;
-    case ftSmallint:
-        if (const auto value = paradox::decodeShort(bytes))
-            valuetext::appendIntegerText(out, *value);
-        return;
-    case ftInteger:
-    case ftAutoInc:
-        if (const auto value = paradox::decodeLong(bytes))
-            valuetext::appendIntegerText(out, *value);
-        return;
-    case ftDate:
-        if (const auto value = paradox::decodeLong(bytes))
-            valuetext::appendDateText(out, *value);
-        return;
-    case ftFloat:
-    case ftCurrency:
-        if (const auto value = paradox::decodeDouble(bytes))
-            valuetext::appendFloatText(out, *value, valueContext());
-        return;
-    case ftDateTime:
-        if (const auto value = paradox::decodeDouble(bytes))
-            valuetext::appendTimestampText(out, *value, valueContext());
+    case FieldValue::Kind::Blob:
+        ReadAsString([&out](std::string_view piece) { out += piece; });
         return;
     default:
-        appendOtherAsString(out, bytes);
+        valuetext::appendValueText(out, value);
         return;
     }
 }
@@ -157,36 +138,6 @@ valuetext::ValueContext TField::valueContext() const
     const TQuery& query = *m_query;
     return { query.m_fileName, query.m_record.empty() ? query.m_table->recordNumber() : query.m_recordNumber,
         FieldName() };
-}
-
-void TField::appendOtherAsString(TextBuffer& out, std::span<const std::uint8_t> bytes) const
-{
-    const paradox::FieldInfo& info = (*m_query->m_fieldInfos)[m_index];
-    switch (DataType()) {
-    case ftTime:
-        if (const auto value = paradox::decodeLong(bytes))
-            out += valuetext::timeText(*value, valueContext());
-        return;
-    case ftBoolean:
-        if (const auto value = paradox::decodeLogical(bytes))
-            out += valuetext::booleanText(*value);
-        return;
-    case ftBCD:
-        if (const auto value = paradox::decodeBcd(bytes, info.sizeByte))
-            out += valuetext::bcdText(*value, valueContext());
-        return;
-    case ftBytes:
-        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return;
-    default:
-        if (isBlobType(DataType())) {
-            ReadAsString([&out](std::string_view piece) { out += piece; });
-            return;
-        }
-        break;
-    }
-    assertionFailed(__FILE__, __LINE__,
-        "the field type code " + std::to_string(static_cast<int>(info.code)) + " is not one the data layer knows");
 }
 
 void TField::ReadStoredText(const std::function<void(std::string_view)>& piece) const

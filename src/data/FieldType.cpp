@@ -2,45 +2,11 @@
 
 #include "paradox/Table.h"
 
-#include <array>
 #include <utility>
 
 namespace kv {
 
 namespace {
-
-constexpr std::array<std::string_view, kFieldTypeCount> kNames = {
-    "ftUnknown",
-    "ftString",
-    "ftSmallint",
-    "ftInteger",
-    "ftWord",
-    "ftBoolean",
-    "ftFloat",
-    "ftCurrency",
-    "ftBCD",
-    "ftDate",
-    "ftTime",
-    "ftDateTime",
-    "ftBytes",
-    "ftVarBytes",
-    "ftAutoInc",
-    "ftBlob",
-    "ftMemo",
-    "ftGraphic",
-    "ftFmtMemo",
-    "ftParadoxOle",
-    "ftDBaseOle",
-    "ftTypedBinary",
-    "ftCursor",
-    "ftFixedChar",
-    "ftWideString",
-    "ftLargeint",
-    "ftADT",
-    "ftArray",
-    "ftReference",
-    "ftDataSet",
-};
 
 using paradox::FieldCode;
 
@@ -65,13 +31,21 @@ constexpr std::pair<FieldCode, TFieldType> kTypeOfCode[] = {
     { FieldCode::Graphic, ftGraphic },
 };
 
-} // namespace
+// A type's values lie in the blob file exactly when the reader's field code says so, and are then read as
+// blobs.
+static_assert([] {
+    for (const auto& [fieldCode, type] : kTypeOfCode) {
+        if (fieldTypeRow(type).blob != paradox::isBlob(fieldCode))
+            return false;
+    }
+    for (const FieldTypeRow& row : kFieldTypes) {
+        if (row.blob != (row.decoding == ValueDecoding::Blob))
+            return false;
+    }
+    return true;
+}());
 
-std::string_view fieldTypeName(TFieldType type)
-{
-    const auto index = static_cast<std::size_t>(type);
-    return index < kNames.size() ? kNames[index] : std::string_view("ftUnknown");
-}
+} // namespace
 
 TFieldType fieldTypeForCode(paradox::FieldCode code)
 {
@@ -80,15 +54,6 @@ TFieldType fieldTypeForCode(paradox::FieldCode code)
             return type;
     }
     return ftUnknown;
-}
-
-bool isBlobType(TFieldType type)
-{
-    for (const auto& [fieldCode, fieldType] : kTypeOfCode) {
-        if (fieldType == type)
-            return paradox::isBlob(fieldCode);
-    }
-    return false;
 }
 
 } // namespace kv

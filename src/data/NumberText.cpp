@@ -2,7 +2,7 @@
 
 #include "data/ValueText.h"
 
-#include "base/Exceptions.h"
+#include "base/Assert.h"
 #include "data/DecimalDigits.h"
 
 #include <charconv>
@@ -139,15 +139,6 @@ template <std::uint32_t Scale> bool appendScaled(TextBuffer& out, double value)
     return true;
 }
 
-// NaN and the infinities: no Paradox number is one.
-void checkFinite(double value, const ValueContext& where)
-{
-    if (std::isnan(value))
-        throwDamaged(where, "the stored number is not a number (NaN)");
-    if (std::isinf(value))
-        throwDamaged(where, "the stored number is infinite");
-}
-
 // `value` (finite, not zero) correctly rounded to 15 significant digits.
 void appendRoundedTo15Digits(TextBuffer& out, double value)
 {
@@ -158,17 +149,12 @@ void appendRoundedTo15Digits(TextBuffer& out, double value)
 
 } // namespace
 
-std::string floatText(double value, const ValueContext& where)
+std::string floatText(double value)
 {
+    KV_ASSERT(std::isfinite(value), "floatText of a value that is not finite");
     TextBuffer text;
-    appendFloatText(text, value, where);
+    appendFiniteFloatText(text, value);
     return text.str();
-}
-
-void appendFloatText(TextBuffer& out, double value, const ValueContext& where)
-{
-    checkFinite(value, where);
-    appendFiniteFloatText(out, value);
 }
 
 void appendOtherFloatText(TextBuffer& out, double value)
@@ -195,9 +181,9 @@ void appendOtherFloatText(TextBuffer& out, double value)
         appendScientific(out, scientific);
 }
 
-std::string floatTextRoundedTo15Digits(double value, const ValueContext& where)
+std::string floatTextRoundedTo15Digits(double value)
 {
-    checkFinite(value, where);
+    KV_ASSERT(std::isfinite(value), "floatTextRoundedTo15Digits of a value that is not finite");
     if (value == 0.0)
         return "0";
     TextBuffer text;
@@ -205,54 +191,31 @@ std::string floatTextRoundedTo15Digits(double value, const ValueContext& where)
     return text.str();
 }
 
-std::string bcdText(const paradox::BcdDigits& bcd, const ValueContext& where)
+void appendBcdText(TextBuffer& out, std::int64_t tenThousandths)
 {
-    constexpr std::size_t kDigits = 32;
-    if (bcd.decimals > kDigits)
-        throwDamaged(where, "the field declares " + integerText(bcd.decimals) + " decimals, at most 32 fit");
-    const std::size_t integerDigits = kDigits - bcd.decimals;
-    // The integer digits and the first four decimals make the count of ten-thousandths; the fifth decimal
-    // decides the rounding; later ones are not read (real tables hold nibbles above 9 there).
-    const std::size_t read = integerDigits + std::min<std::size_t>(bcd.decimals, 5);
-    for (std::size_t i = 0; i < read; ++i) {
-        if (bcd.digits[i] > 9) {
-            const char hex = "0123456789ABCDEF"[bcd.digits[i] & 0xF];
-            throwDamaged(where,
-                "BCD digit " + integerText(static_cast<std::int64_t>(i) + 1) + " is 0x" + std::string(1, hex)
-                    + ", not a decimal digit");
-        }
-    }
-
-    // The magnitude, at most 2^63 for a negative value and 2^63 - 1 for a positive one.
-    const std::uint64_t limit
-        = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (bcd.negative ? 1U : 0U);
-    const auto outOfRange
-        = [&where]() { throw EDatabaseError("Value of field '" + std::string(where.fieldName) + "' is out of range"); };
-    std::uint64_t magnitude = 0;
-    for (std::size_t i = 0; i < integerDigits + 4; ++i) {
-        const std::uint64_t digit = (i < integerDigits + bcd.decimals) ? bcd.digits[i] : 0;
-        if (magnitude > (limit - digit) / 10)
-            outOfRange();
-        magnitude = magnitude * 10 + digit;
-    }
-    if (bcd.decimals >= 5 && bcd.digits[integerDigits + 4] >= 5) {
-        if (magnitude == limit)
-            outOfRange();
-        ++magnitude;
-    }
-
-    std::string text = (bcd.negative && magnitude != 0) ? "-" : "";
-    text += std::to_string(magnitude / 10000);
-    std::uint64_t fraction = magnitude % 10000;
+    const std::uint64_t magnitude = tenThousandths < 0 ? 0 - static_cast<std::uint64_t>(tenThousandths)
+                                                       : static_cast<std::uint64_t>(tenThousandths);
+    char* at = out.room(kLongestInteger + 1);
+    *at = '-';
+    at += tenThousandths < 0 ? 1 : 0;
+    at = writeDecimal(at, magnitude / 10000);
+    const auto fraction = static_cast<std::uint32_t>(magnitude % 10000);
     if (fraction != 0) {
-        std::string decimals(4, '0');
-        for (std::size_t i = 4; i-- > 0; fraction /= 10)
-            decimals[i] = static_cast<char>('0' + fraction % 10);
-        while (decimals.back() == '0')
-            decimals.pop_back();
-        text += "." + decimals;
+        *at = '.';
+        writePair(at + 1, fraction / 100);
+        writePair(at + 3, fraction % 100);
+        at += 5;
+        while (at[-1] == '0')
+            --at;
     }
-    return text;
+    out.setEnd(at);
+}
+
+std::string bcdText(std::int64_t tenThousandths)
+{
+    TextBuffer text;
+    appendBcdText(text, tenThousandths);
+    return text.str();
 }
 
 } // namespace kv::valuetext

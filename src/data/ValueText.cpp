@@ -2,7 +2,7 @@
 
 #include "data/ValueText.h"
 
-#include "base/Exceptions.h"
+#include "base/Assert.h"
 #include "data/DecimalDigits.h"
 
 #include <cmath>
@@ -72,12 +72,6 @@ char* writeTimeText(char* at, std::int32_t milliseconds)
     return at + kTimeTextSize;
 }
 
-void throwDamaged(const ValueContext& where, std::string_view what)
-{
-    throw EDatabaseError(DataPlace { std::string(where.fileName), where.record, std::string(where.fieldName) },
-        "damaged value: " + std::string(what));
-}
-
 std::string dateText(std::int32_t day)
 {
     TextBuffer text;
@@ -93,31 +87,27 @@ void appendDateText(TextBuffer& out, std::int32_t day)
         appendYearMonthDay(out, day);
 }
 
-std::string timeText(std::int32_t milliseconds, const ValueContext& where)
+std::string timeText(std::int32_t milliseconds)
 {
-    if (!isTimeOfDay(milliseconds))
-        throwDamaged(where, "the time of day is " + integerText(milliseconds) + " ms, not within 0 to 24 hours");
+    KV_ASSERT(isTimeOfDay(milliseconds), "timeText of " + integerText(milliseconds) + " ms, not a time of day");
     std::string text(kTimeTextSize, ' ');
     writeTimeText(text.data(), milliseconds);
     return text;
 }
 
-std::string timestampText(double milliseconds, const ValueContext& where)
+std::string timestampText(double milliseconds)
 {
     TextBuffer text;
-    appendTimestampText(text, milliseconds, where);
+    appendTimestampText(text, milliseconds);
     return text.str();
 }
 
-void appendTimestampText(TextBuffer& out, double milliseconds, const ValueContext& where)
+void appendTimestampText(TextBuffer& out, double milliseconds)
 {
-    if (std::isnan(milliseconds))
-        throwDamaged(where, "the stored timestamp is not a number (NaN)");
-    if (std::isinf(milliseconds))
-        throwDamaged(where, "the stored timestamp is infinite");
+    KV_ASSERT(std::isfinite(milliseconds), "timestampText of a value that is not finite");
     const std::optional<DatedTimestamp> dated = datedTimestamp(milliseconds);
     if (!dated) {
-        out += outOfRangeDay(floatText(std::floor(milliseconds / static_cast<double>(kMsPerDay)), where));
+        out += outOfRangeDay(floatText(std::floor(milliseconds / static_cast<double>(kMsPerDay))));
         return;
     }
     appendYearMonthDay(out, dated->day);
@@ -140,6 +130,43 @@ std::optional<DatedTimestamp> datedTimestamp(double milliseconds)
     const auto wholeMs = static_cast<std::int64_t>(std::floor(milliseconds));
     return DatedTimestamp { static_cast<std::int32_t>(wholeMs / kMsPerDay64),
         static_cast<std::int32_t>(wholeMs % kMsPerDay64) };
+}
+
+void appendValueText(TextBuffer& out, const FieldValue& value)
+{
+    using Kind = FieldValue::Kind;
+    switch (value.kind) {
+    case Kind::Blank:
+        return;
+    case Kind::Integer:
+        appendIntegerText(out, value.integer);
+        return;
+    case Kind::Float:
+        appendFiniteFloatText(out, value.number);
+        return;
+    case Kind::Day:
+        appendDateText(out, static_cast<std::int32_t>(value.integer));
+        return;
+    case Kind::Time:
+        out.setEnd(writeTimeText(out.room(kTimeTextSize), static_cast<std::int32_t>(value.integer)));
+        return;
+    case Kind::Timestamp:
+        appendTimestampText(out, value.number);
+        return;
+    case Kind::Logical:
+        out += booleanText(value.integer != 0);
+        return;
+    case Kind::Bcd:
+        appendBcdText(out, value.integer);
+        return;
+    case Kind::Bytes:
+        out.append(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size());
+        return;
+    case Kind::Characters:
+    case Kind::Blob:
+        break;
+    }
+    KV_ASSERT(false, "appendValueText of characters or a blob, whose texts are the data layer's");
 }
 
 } // namespace kv::valuetext

@@ -3,7 +3,7 @@
 // short date format "yyyy-mm-dd", long time format "hh:nn:ss" in 24 hours.
 
 #include "base/TextBuffer.h"
-#include "paradox/FieldDecode.h"
+#include "data/FieldValue.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,38 +12,32 @@
 
 namespace kv::valuetext {
 
-// Where a value comes from, for the message of a damaged value.
-struct ValueContext {
-    std::string_view fileName; // "appres.db"
-    std::uint64_t record; // 1-based, in chain order
-    std::string_view fieldName;
-};
-
-// Throws EDatabaseError "<file>: record <n>, field <name>: damaged value: <what>", its place apart.
-[[noreturn]] void throwDamaged(const ValueContext& where, std::string_view what);
+// The text of a decoded value of any kind but Characters and Blob, whose texts are the data layer's
+// (TField::AsString): what each function below writes for its kind, nothing for a blank, the bytes
+// themselves for Bytes.
+void appendValueText(TextBuffer& out, const FieldValue& value);
 
 // Whole numbers: plain decimal, "-" before a negative one.
 std::string integerText(std::int64_t value);
 void appendIntegerText(TextBuffer& out, std::int64_t value);
 
-// N and $: rounded to 15 significant digits, trailing zeros dropped; plain form when the rounded value is at
-// least 0.0001 and below 1E15 in magnitude, else "1E-5", "1.5E20", "-2.5E-7". Zero (and minus zero) is "0".
-// Throws EDatabaseError for NaN or an infinity, which no Paradox value can be.
-std::string floatText(double value, const ValueContext& where);
-// The same text appended to `out`. Most values take a short way (whole numbers, amounts of up to 4 decimals,
-// values whose shortest exact text has at most 15 digits) that gives the same text as the full rounding.
-void appendFloatText(TextBuffer& out, double value, const ValueContext& where);
-// appendFloatText of a finite value, which cannot fail (inline below).
+// N and $ (finite: the decoding fails for NaN and the infinities): rounded to 15 significant digits,
+// trailing zeros dropped; plain form when the rounded value is at least 0.0001 and below 1E15 in magnitude,
+// else "1E-5", "1.5E20", "-2.5E-7". Zero (and minus zero) is "0".
+std::string floatText(double value);
+// The same text appended to `out` (inline below). Most values take a short way (whole numbers, amounts of up
+// to 4 decimals, values whose shortest exact text has at most 15 digits) that gives the same text as the
+// full rounding.
 void appendFiniteFloatText(TextBuffer& out, double value);
 // appendFiniteFloatText of any value but a whole number below 1E15.
 void appendOtherFloatText(TextBuffer& out, double value);
 // floatText by the full rounding to 15 digits alone, without the short ways: what they are tested against.
-std::string floatTextRoundedTo15Digits(double value, const ValueContext& where);
+std::string floatTextRoundedTo15Digits(double value);
 
-// #: rounded half away from zero to at most four decimals, plain form, trailing zeros dropped. Only the digits
-// up to the fifth decimal are read. Throws EDatabaseError "Value of field '<name>' is out of range" beyond a
-// signed 64-bit count of ten-thousandths, and the damaged-value error for a digit above 9 among those read.
-std::string bcdText(const paradox::BcdDigits& bcd, const ValueContext& where);
+// #, as a count of ten-thousandths (FieldValue::Kind::Bcd): at most four decimals, plain form, trailing
+// zeros dropped, no "-" before a zero.
+void appendBcdText(TextBuffer& out, std::int64_t tenThousandths);
+std::string bcdText(std::int64_t tenThousandths);
 
 // D: day 1 = 1 Jan 0001 (proleptic Gregorian) as "yyyy-mm-dd". A day outside the years 1 to 9999 gives
 // "day <n>" (for example "day -366"), a text that no date parse reads, so it can never become a wrong date.
@@ -61,9 +55,9 @@ inline constexpr bool isDateTextDay(std::int32_t day)
 // returns their end.
 char* writeDateText(char* at, std::int32_t day);
 
-// T: milliseconds since midnight as "hh:nn:ss", the milliseconds dropped. Throws EDatabaseError for a time
-// below 0 or of 24 hours or more.
-std::string timeText(std::int32_t milliseconds, const ValueContext& where);
+// T: milliseconds since midnight (within the day: the decoding fails for any other) as "hh:nn:ss", the
+// milliseconds dropped.
+std::string timeText(std::int32_t milliseconds);
 inline constexpr std::int32_t kMsPerDay = 86400000;
 inline constexpr std::size_t kTimeTextSize = 8; // hh:nn:ss
 // The times that timeText writes rather than throws for.
@@ -77,16 +71,16 @@ char* writeTimeText(char* at, std::int32_t milliseconds);
 
 // @: milliseconds since 1 Jan 0001 00:00, counted from day 1, as "yyyy-mm-dd", followed by " hh:nn:ss" when
 // the time of day (milliseconds dropped) is not midnight. Outside the years 1 to 9999: "day <n>", n the day
-// number, as for dates. Throws EDatabaseError for NaN or an infinity.
-std::string timestampText(double milliseconds, const ValueContext& where);
-void appendTimestampText(TextBuffer& out, double milliseconds, const ValueContext& where);
+// number, as for dates. Finite: the decoding fails for NaN and the infinities.
+std::string timestampText(double milliseconds);
+void appendTimestampText(TextBuffer& out, double milliseconds);
 // A timestamp of the years 1 to 9999: its day (kFirstDateDay to kLastDateDay) and the milliseconds into
 // it, the fraction of a millisecond dropped.
 struct DatedTimestamp {
     std::int32_t day;
     std::int32_t msOfDay;
 };
-// nullopt for any other timestamp (NaN and the infinities among them): its text is "day <n>", or it fails.
+// nullopt for any other timestamp (NaN and the infinities among them): its text is "day <n>".
 std::optional<DatedTimestamp> datedTimestamp(double milliseconds);
 
 inline void appendFiniteFloatText(TextBuffer& out, double value)

@@ -3,14 +3,14 @@
 // blanks, with no line break in it, so that SQLFileCreate can frame it as "(" RowText ")" on one line.
 //
 // How a value is written depends only on its field type, through the constant sets below:
-//   - TextFieldTypes (quoted): each byte above 127 its ASCII replacement from the value's code page (an
-//     accented letter its base letter; ftBlob and ftFmtMemo, which have no code page, and text of a page we
-//     do not know, lose every such byte), other bytes outside 32..127 (line feed and carriage return
-//     excepted) dropped, "," made a blank, the quote marks ' and " and the brackets [ ] removed, bytes below 33 trimmed
-//     at both ends;
-//   - DateFieldTypes (quoted): the data layer's "yyyy-mm-dd[ hh:nn:ss]" read back and written as
-//     "yyyy-mm-dd" (the time of day is dropped);
-//   - ftTime (quoted): the data layer's "hh:nn:ss", a literal the server reads as a time of day;
+//   - TextFieldTypes (quoted): the cleaning of text, the one rule of it: each byte above 127 its ASCII
+//     replacement from the value's code page (an accented letter its base letter; ftBlob and ftFmtMemo,
+//     which have no code page, and text of a page we do not know, lose every such byte), other bytes outside
+//     32..127 (line feed and carriage return excepted) dropped, "," made a blank, the quote marks ' and "
+//     and the brackets [ ] removed, bytes below 33 trimmed at both ends;
+//   - DateFieldTypes (quoted): the date as "yyyy-mm-dd" (the time of day is dropped); a day outside the
+//     years 1 to 9999, whose value text is "day <n>", fails as a date that cannot be read;
+//   - ftTime (quoted): "hh:nn:ss", a literal the server reads as a time of day;
 //   - BinaryFieldTypes (unquoted): a T-SQL binary literal, 0x and two upper-case hex digits per stored
 //     byte, so that no byte of a value (a NUL, a quote, a line break) can end it or reach the script raw;
 //   - ftBoolean: 1 or 0; numbers: the data layer's text as it is.
@@ -19,6 +19,10 @@
 // blanks becomes one.
 //
 // Only the boolean field becomes 1 or 0: a text such as "Trueman" or "FALSE alarm" is written as it is.
+//
+// RowRenderer is the export's way: it writes each value from the data layer's decoding of it (TField::Value)
+// and cleans text as it goes. The same rules applied step by step to the value texts are its reference
+// (RowTextReference.h), which the tests and the fuzzer hold it to.
 
 #include "base/TextBuffer.h"
 #include "data/CodePage.h"
@@ -38,13 +42,82 @@ namespace kv {
 class TQuery;
 class TField;
 
-// A constant set of field types.
+// How the script writes a value of each field type: one row per type, in the order of TFieldType. The
+// constant sets below are drawn from these rows.
+enum class Treatment : std::uint8_t {
+    None, // no field is of the type: the data layer gives none
+    Text, // cleaned as text, quoted
+    Date, // the date alone, quoted
+    Quoted, // the value text, quoted
+    Bytes, // a binary literal, never null (a blank ftBytes value is its zero bytes)
+    Binary, // a binary literal
+    Boolean, // 1 or 0
+    Number, // the value text as it is
+};
+struct FieldTreatmentRow {
+    TFieldType type;
+    Treatment treatment;
+};
+inline constexpr FieldTreatmentRow kFieldTreatments[] = {
+    { ftUnknown, Treatment::None },
+    { ftString, Treatment::Text },
+    { ftSmallint, Treatment::Number },
+    { ftInteger, Treatment::Number },
+    { ftWord, Treatment::Number },
+    { ftBoolean, Treatment::Boolean },
+    { ftFloat, Treatment::Number },
+    { ftCurrency, Treatment::Number },
+    { ftBCD, Treatment::Number },
+    { ftDate, Treatment::Date },
+    { ftTime, Treatment::Quoted }, // a literal the server reads as a time of day
+    { ftDateTime, Treatment::Date },
+    { ftBytes, Treatment::Bytes },
+    { ftVarBytes, Treatment::Binary },
+    { ftAutoInc, Treatment::Number },
+    { ftBlob, Treatment::Text },
+    { ftMemo, Treatment::Text },
+    { ftGraphic, Treatment::Binary },
+    { ftFmtMemo, Treatment::Text },
+    { ftParadoxOle, Treatment::Binary },
+    { ftDBaseOle, Treatment::Binary },
+    { ftTypedBinary, Treatment::Quoted },
+    { ftCursor, Treatment::None },
+    { ftFixedChar, Treatment::Text },
+    { ftWideString, Treatment::Text },
+    { ftLargeint, Treatment::Number },
+    { ftADT, Treatment::None },
+    { ftArray, Treatment::None },
+    { ftReference, Treatment::None },
+    { ftDataSet, Treatment::None },
+};
+static_assert(std::size(kFieldTreatments) == kFieldTypeCount, "one row for each field type");
+static_assert(
+    [] {
+        for (int i = 0; i < kFieldTypeCount; ++i) {
+            if (kFieldTreatments[i].type != i)
+                return false;
+        }
+        return true;
+    }(),
+    "row i is the field type i");
+
+// The treatment of `type`; None for a value outside the enumeration.
+constexpr Treatment treatmentOf(TFieldType type)
+{
+    return type >= 0 && type < kFieldTypeCount ? kFieldTreatments[type].treatment : Treatment::None;
+}
+
+// A constant set of field types: those whose treatment is one of `treatments`.
 class FieldTypeSet {
 public:
-    constexpr FieldTypeSet(std::initializer_list<TFieldType> types)
+    constexpr FieldTypeSet(std::initializer_list<Treatment> treatments)
     {
-        for (const TFieldType type : types)
-            m_bits |= std::uint32_t { 1 } << type;
+        for (const FieldTreatmentRow& row : kFieldTreatments) {
+            for (const Treatment treatment : treatments) {
+                if (row.treatment == treatment)
+                    m_bits |= std::uint32_t { 1 } << row.type;
+            }
+        }
     }
     constexpr bool contains(TFieldType type) const
     {
@@ -56,36 +129,19 @@ private:
 };
 static_assert(kFieldTypeCount <= 32, "FieldTypeSet holds the field types in 32 bits");
 
-// Values written between single quotes. ftBytes is not among them (it is a binary literal); ftTime is.
-inline constexpr FieldTypeSet QuotedFieldTypes { ftString, ftDate, ftTime, ftDateTime, ftBlob, ftMemo, ftFmtMemo,
-    ftTypedBinary, ftFixedChar, ftWideString };
-// Values cleaned as text.
-inline constexpr FieldTypeSet TextFieldTypes { ftString, ftBlob, ftMemo, ftFmtMemo, ftFixedChar, ftWideString };
-// Values rewritten as dates. ftTime is not a member.
-inline constexpr FieldTypeSet DateFieldTypes { ftDate, ftDateTime };
-// Values written as binary literals 0x... without quotes.
-inline constexpr FieldTypeSet BinaryFieldTypes { ftBytes, ftVarBytes, ftGraphic, ftParadoxOle, ftDBaseOle };
-// Values written as the data layer's text without quotes.
-inline constexpr FieldTypeSet NumberFieldTypes { ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint, ftFloat,
-    ftCurrency, ftBCD };
-
-// The bytes of `text` that lie in 32..127, or are a line feed or a carriage return, in their order.
-std::string StrippedOfNonAscii(std::string_view text);
-
-// Reads the data layer's date text "yyyy-mm-dd", optionally followed by " hh:nn:ss", and returns its date
-// as "yyyy-mm-dd". Throws EConvertError "'<text>' is not a valid date and time" for any other text or for
-// a date or time that does not exist.
-std::string rewrittenDate(std::string_view text);
-
-// The end of a DateFieldTypes value written in place: `row` holds a single quote at `quote` and the data
-// layer's text after it. Leaves what appendValue writes for that text (the date quoted, or null), and
-// throws as it does.
-void finishQuotedDate(TextBuffer& row, std::size_t quote);
-
-// finishQuotedDate for the text TField::AppendAsString writes for a DateFieldTypes value: a day of the years
-// 1 to 9999 is always a valid "yyyy-mm-dd[ hh:nn:ss]" there, so only its length is looked at; any other
-// text ("day <n>", or none) is finished by finishQuotedDate, which writes null or throws.
-void finishDataLayerDate(TextBuffer& row, std::size_t quote);
+// Values written between single quotes: ftString, ftDate, ftTime, ftDateTime, ftBlob, ftMemo, ftFmtMemo,
+// ftTypedBinary, ftFixedChar, ftWideString. ftBytes is not among them (it is a binary literal); ftTime is.
+inline constexpr FieldTypeSet QuotedFieldTypes { Treatment::Text, Treatment::Date, Treatment::Quoted };
+// Values cleaned as text: ftString, ftBlob, ftMemo, ftFmtMemo, ftFixedChar, ftWideString.
+inline constexpr FieldTypeSet TextFieldTypes { Treatment::Text };
+// Values rewritten as dates: ftDate, ftDateTime. ftTime is not a member.
+inline constexpr FieldTypeSet DateFieldTypes { Treatment::Date };
+// Values written as binary literals 0x... without quotes: ftBytes, ftVarBytes, ftGraphic, ftParadoxOle,
+// ftDBaseOle.
+inline constexpr FieldTypeSet BinaryFieldTypes { Treatment::Bytes, Treatment::Binary };
+// Values written as the data layer's text without quotes: ftSmallint, ftInteger, ftWord, ftAutoInc,
+// ftLargeint, ftFloat, ftCurrency, ftBCD.
+inline constexpr FieldTypeSet NumberFieldTypes { Treatment::Number };
 
 // The bare word that stands for a value with nothing in it.
 inline void appendNull(TextBuffer& row)
@@ -93,28 +149,8 @@ inline void appendNull(TextBuffer& row)
     row.append("null");
 }
 
-// One value as the data layer gives it. Text is in the code page whose fold `ascii` is (null: every byte
-// above 127 is dropped).
-struct FieldText {
-    TFieldType type;
-    std::string_view text;
-    const codepage::AsciiFold* ascii = nullptr;
-};
-
-// Appends one value to `row` as it stands in RowText, the row replacements included (they cannot reach
-// across values: every value that may hold a blank or a line break stands between quotes). A text value's
-// bytes above 127 become their replacements in `ascii`.
-// Throws EConvertError for a date that cannot be read, a boolean text other than "True"/"False", or a type
-// the export cannot write (ftUnknown, ftCursor, ftADT, ftArray, ftReference, ftDataSet).
-void appendValue(
-    TextBuffer& row, TFieldType type, std::string_view text, const codepage::AsciiFold& ascii = codepage::asciiOnly());
-
-// Puts the RowText of `fields` into `row` (its earlier content is dropped, its capacity kept).
-// Throws what appendValue throws.
-void renderRowText(std::span<const FieldText> fields, TextBuffer& row);
-
-// The text cleaning of one value given in pieces: the same bytes as appendValue gives for the whole text
-// of a TextFieldTypes value, whatever the pieces (a run of blanks may span pieces). Nothing is held back
+// The text cleaning of one value given in pieces: the same bytes for the whole text of a TextFieldTypes
+// value, whatever the pieces (a run of blanks may span pieces). Nothing is held back
 // but flags: the quote opens before the first byte kept, and finish() closes it, or writes null when no
 // byte was kept, and says what the cleaning changed. This is the one cleaning of text values: the script's
 // text and the report of what was changed both come from it.
@@ -189,7 +225,7 @@ private:
 };
 
 // The cleaning of a whole TextFieldTypes value (bytes above 127 folded by `ascii`) appended to `row`:
-// the bytes appendValue gives for it, quotes or null included, and what the cleaning changed.
+// quotes or null included, and what the cleaning changed.
 TextCleaning::Outcome appendCleanedText(TextBuffer& row, std::string_view text, const codepage::AsciiFold& ascii);
 
 // The cleaning of an A field as stored (its characters up to the first NUL) that is not plain text: what
@@ -208,8 +244,11 @@ TextChunkWay textChunkWay();
 // cannot take is an internal error.
 void setTextChunkWay(TextChunkWay way);
 
+// A binary literal: "0x" and two upper-case hex digits per byte of `bytes`.
+void appendHexLiteral(TextBuffer& row, std::string_view bytes);
+
 // A binary literal given in pieces: "0x" before the first, then two hex digits per byte; null when no
-// piece came. The same bytes as appendValue gives for the whole value of a BinaryFieldTypes blob.
+// piece came. The same bytes as appendHexLiteral gives for the whole value.
 class HexLiteral {
 public:
     void feed(TextBuffer& row, std::string_view piece);
@@ -219,10 +258,10 @@ private:
     bool m_started = false;
 };
 
-// The rendering of one open query's records, planned when it is built: each field's treatment drawn
-// from its type once, values appended to the row without a text built for each, blob values read in
-// pieces. The same RowText as renderRowText over the values' AsString texts, but for ftString and ftMemo,
-// whose text is folded to ASCII from the characters of the table's code page.
+// The rendering of one open query's records, planned when it is built: each value written from its
+// decoding (TField::Value), without a text built for it, blob values read in pieces. The RowText of the
+// reference (RowTextReference.h) over the value texts, text of ftString and ftMemo folded to ASCII from the
+// characters of the table's code page.
 class RowRenderer {
 public:
     // Once the row grows beyond this, it is handed to the spill and emptied, so that a record of large
@@ -235,50 +274,32 @@ public:
     // Puts the RowText of the query's current record into `row` (its earlier content dropped). With a
     // spill, the RowText is what the spill was given, in order, followed by `row`. A field that cannot be
     // read or rendered throws ExportFailure naming the table file, the record and the field, with the data
-    // layer's or appendValue's failure as its cause.
+    // layer's failure, or EConvertError for a date that is none, as its cause.
     void render(TextBuffer& row, const Spill& spill = {});
     // render() after what `row` holds: the spill is given that too.
     void appendTo(TextBuffer& row, const Spill& spill = {});
 
 private:
-    // Float, Long, Short, Day, Timestamp, Time and Logical: the value decoded from the field's bytes and
-    // written by ValueText.h, the text AppendAsString gives; the other numbers take AppendAsString's text,
-    // and so does a value of these whose text cannot be written, so that it fails as that text does.
-    enum class Step : std::uint8_t {
-        Float,
-        Long,
-        Short,
-        Number,
-        Day,
-        Timestamp,
-        Time,
-        Logical,
-        String,
-        Text,
-        BinaryBlob,
-        Other
-    };
     struct Field {
         TField* field;
         TFieldType type;
-        Step step;
-        const codepage::AsciiFold* ascii; // Text: the fold of its bytes above 127
+        bool textBlob; // a blob cleaned as text (else a binary literal)
+        const codepage::AsciiFold* ascii; // text: the fold of its bytes above 127
     };
     void appendField(const Field& field, TextBuffer& row, const Spill& spill);
-    static void appendDataLayerDate(const Field& field, TextBuffer& row);
-    void appendOther(const Field& field, TextBuffer& row);
+    void appendLiteral(const Field& field, const FieldValue& value, TextBuffer& row, const Spill& spill);
+    void appendBlob(const Field& field, TextBuffer& row, const Spill& spill);
     void note(const Field& field, const TextCleaning::Outcome& outcome);
     TextExample example(const Field& field) const;
 
     TQuery* m_query;
     TextReport* m_report;
     std::vector<Field> m_plan;
-    TextBuffer m_text; // the value text of the field in hand, for the steps that need it whole
 };
 
 // The RowText of the query's current record, over all its fields, into `row`. A field that cannot be read
 // or rendered throws ExportFailure naming the table file, the record and the field, with the data layer's
-// or appendValue's failure as its cause.
+// failure, or EConvertError for a date that is none, as its cause.
 void renderRowText(TQuery& query, TextBuffer& row);
 
 } // namespace kv

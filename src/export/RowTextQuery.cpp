@@ -1,15 +1,14 @@
-// The rendering over the query's current record; apart from RowText.cpp so that the rendering of values
-// stands on its own, without the data layer.
+// The rendering over the query's current record: each value written from the data layer's decoding of it.
 
+#include "base/Compiler.h"
+#include "base/Exceptions.h"
 #include "data/Database.h"
 #include "data/ValueText.h"
 #include "export/ExportFailure.h"
 #include "export/PlainText.h"
 #include "export/RowText.h"
-#include "paradox/FieldDecode.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -24,37 +23,12 @@ RowRenderer::RowRenderer(TQuery& query, TextReport* report)
     for (int i = 0; i < count; ++i) {
         TField& field = query.Fields(i);
         const TFieldType type = field.DataType();
-        Step step = Step::Other;
         // Text of the table's code page is folded from its characters as stored: converting it to
         // Windows-1252 first would lose the letters that page lacks (a Polish ą of a cp852 table). Blobs and
         // formatted memos have no code page: their bytes above 127 are dropped.
-        const codepage::AsciiFold* ascii = &codepage::asciiOnly();
-        if (type == ftFloat || type == ftCurrency) {
-            step = Step::Float;
-        } else if (type == ftInteger || type == ftAutoInc) {
-            step = Step::Long;
-        } else if (type == ftSmallint) {
-            step = Step::Short;
-        } else if (NumberFieldTypes.contains(type)) {
-            step = Step::Number; // digits, ".", "-" and "E" only: nothing for the cleaning or the replacements
-        } else if (type == ftDate) {
-            step = Step::Day;
-        } else if (type == ftDateTime) {
-            step = Step::Timestamp;
-        } else if (type == ftTime) {
-            step = Step::Time;
-        } else if (type == ftBoolean) {
-            step = Step::Logical;
-        } else if (type == ftString) {
-            step = Step::String;
-            ascii = &query.CodePage().ascii();
-        } else if (type == ftMemo) {
-            step = Step::Text;
-            ascii = &query.CodePage().ascii();
-        } else if (isBlobType(type)) {
-            step = TextFieldTypes.contains(type) ? Step::Text : Step::BinaryBlob;
-        }
-        m_plan.push_back({ &field, type, step, ascii });
+        const bool paged = type == ftString || type == ftMemo;
+        m_plan.push_back({ &field, type, TextFieldTypes.contains(type),
+            paged ? &query.CodePage().ascii() : &codepage::asciiOnly() });
     }
 }
 
@@ -78,19 +52,9 @@ template <typename Literal> struct PieceSink {
     }
 };
 
-// A whole number decoded from a field, null when blank.
-template <typename Integer> void appendInteger(TextBuffer& row, const std::optional<Integer>& value)
-{
-    if (value)
-        valuetext::appendIntegerText(row, *value);
-    else
-        appendNull(row);
-}
-
 // A value's text of at most `size` bytes between quotes, `write` putting it at a pointer and returning its
-// end: for the dates of the years 1 to 9999 and the times of day, which are always valid, so written at
-// once and never read back.
-template <typename Write> void appendQuoted(TextBuffer& row, std::size_t size, const Write& write)
+// end.
+template <typename Write> KV_ALWAYS_INLINE void appendQuoted(TextBuffer& row, std::size_t size, const Write& write)
 {
     char* const quote = row.room(size + 2);
     *quote = '\'';
@@ -104,105 +68,81 @@ void appendQuotedDate(TextBuffer& row, std::int32_t day)
     appendQuoted(row, valuetext::kDateTextSize, [day](char* at) { return valuetext::writeDateText(at, day); });
 }
 
+// A day or a timestamp outside the years 1 to 9999: its value text, "day <n>", is no date.
+[[noreturn]] void throwNotADate(const FieldValue& value)
+{
+    TextBuffer text;
+    valuetext::appendValueText(text, value);
+    throw EConvertError("'" + text.str() + "' is not a valid date and time");
+}
+
 } // namespace
 
-// Any value by its AppendAsString text, as appendValue writes it.
-void RowRenderer::appendOther(const Field& field, TextBuffer& row)
-{
-    m_text.clear();
-    field.field->AppendAsString(m_text);
-    appendValue(row, field.type, m_text);
-}
-
-// A DateFieldTypes value by the data layer's text, read back.
-void RowRenderer::appendDataLayerDate(const Field& field, TextBuffer& row)
-{
-    const std::size_t quote = row.size();
-    row.push_back('\'');
-    field.field->AppendAsString(row);
-    finishDataLayerDate(row, quote);
-}
-
 // Inlined into render(): a call for each value costs more than the value itself.
-[[gnu::always_inline]] inline void RowRenderer::appendField(const Field& field, TextBuffer& row, const Spill& spill)
+KV_ALWAYS_INLINE void RowRenderer::appendField(const Field& field, TextBuffer& row, const Spill& spill)
 {
-    switch (field.step) {
-    case Step::Float:
-        if (const std::optional<double> value = paradox::decodeDouble(field.field->StoredBytes()); !value)
-            appendNull(row);
-        else if (std::isfinite(*value))
-            valuetext::appendFiniteFloatText(row, *value);
+    field.field->VisitValue(
+        [&](const FieldValue& value) KV_ALWAYS_INLINE_LAMBDA { appendLiteral(field, value, row, spill); });
+}
+
+KV_ALWAYS_INLINE void RowRenderer::appendLiteral(
+    const Field& field, const FieldValue& value, TextBuffer& row, const Spill& spill)
+{
+    using Kind = FieldValue::Kind;
+    switch (value.kind) {
+    case Kind::Blank:
+        appendNull(row);
+        return;
+    case Kind::Integer:
+        valuetext::appendIntegerText(row, value.integer);
+        return;
+    case Kind::Float:
+        valuetext::appendFiniteFloatText(row, value.number);
+        return;
+    case Kind::Bcd:
+        valuetext::appendBcdText(row, value.integer);
+        return;
+    case Kind::Logical:
+        row.push_back(value.integer != 0 ? '1' : '0');
+        return;
+    case Kind::Day:
+        if (const auto day = static_cast<std::int32_t>(value.integer); valuetext::isDateTextDay(day))
+            appendQuotedDate(row, day);
         else
-            field.field->AppendAsString(row); // throws the damaged value's error
+            throwNotADate(value);
         return;
-    case Step::Long:
-        appendInteger(row, paradox::decodeLong(field.field->StoredBytes()));
-        return;
-    case Step::Short:
-        appendInteger(row, paradox::decodeShort(field.field->StoredBytes()));
-        return;
-    case Step::Number: {
-        const std::size_t start = row.size();
-        field.field->AppendAsString(row);
-        if (row.size() == start)
-            appendNull(row);
-        return;
-    }
-    case Step::Day: {
-        const std::optional<std::int32_t> day = paradox::decodeLong(field.field->StoredBytes());
-        if (!day)
-            appendNull(row);
-        else if (valuetext::isDateTextDay(*day))
-            appendQuotedDate(row, *day);
-        else
-            appendDataLayerDate(field, row); // "day <n>", which fails as no date
-        return;
-    }
-    case Step::Timestamp: {
-        const std::optional<double> value = paradox::decodeDouble(field.field->StoredBytes());
-        if (!value)
-            appendNull(row);
-        else if (const std::optional<valuetext::DatedTimestamp> dated = valuetext::datedTimestamp(*value))
+    case Kind::Timestamp:
+        if (const std::optional<valuetext::DatedTimestamp> dated = valuetext::datedTimestamp(value.number))
             appendQuotedDate(row, dated->day); // the script takes the date alone
         else
-            appendDataLayerDate(field, row); // NaN or an infinity (damaged), or "day <n>": fails as before
+            throwNotADate(value);
+        return;
+    case Kind::Time: {
+        const auto ms = static_cast<std::int32_t>(value.integer);
+        appendQuoted(row, valuetext::kTimeTextSize, [ms](char* at) { return valuetext::writeTimeText(at, ms); });
         return;
     }
-    case Step::Time: {
-        const std::optional<std::int32_t> value = paradox::decodeLong(field.field->StoredBytes());
-        if (!value) {
-            appendNull(row);
-        } else if (valuetext::isTimeOfDay(*value)) {
-            const std::int32_t ms = *value;
-            appendQuoted(row, valuetext::kTimeTextSize, [ms](char* at) { return valuetext::writeTimeText(at, ms); });
-        } else {
-            appendOther(field, row); // throws the damaged value's error
-        }
-        return;
-    }
-    case Step::Logical:
-        if (const std::optional<bool> value = paradox::decodeLogical(field.field->StoredBytes()))
-            row.push_back(*value ? '1' : '0');
-        else
-            appendNull(row);
-        return;
-    case Step::String: {
-        // appendCleanedAlpha, the plain text's way apart: it has nothing to report, and returning at once
-        // saves a test of the outcome for each of the most of the values.
-        const std::span<const std::uint8_t> stored = field.field->StoredBytes();
-        if (appendPlainAlpha(row, stored))
+    case Kind::Characters: {
+        // Plain text, the most of the values, returns at once: it has nothing to report.
+        if (appendPlainAlpha(row, value.bytes))
             return;
-        const TextCleaning::Outcome outcome = appendCleanedAlphaNotPlain(row, stored, *field.ascii);
+        const TextCleaning::Outcome outcome = appendCleanedAlphaNotPlain(row, value.bytes, *field.ascii);
         if (m_report != nullptr && outcome.any())
             note(field, outcome);
         return;
     }
-    case Step::Text: {
-        // A blank value has nothing to read: the most of the memos of many tables.
-        if (field.field->IsNull()) {
-            appendNull(row);
-            return;
-        }
+    case Kind::Bytes:
+        appendHexLiteral(row, { reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size() });
+        return;
+    case Kind::Blob:
+        appendBlob(field, row, spill);
+        return;
+    }
+}
+
+void RowRenderer::appendBlob(const Field& field, TextBuffer& row, const Spill& spill)
+{
+    if (field.textBlob) {
         PieceSink<TextCleaning> sink { TextCleaning(*field.ascii), row, spill };
         field.field->ReadStoredText([&sink](std::string_view piece) { sink.take(piece); });
         const TextCleaning::Outcome outcome = sink.literal.finish(row);
@@ -210,20 +150,9 @@ void RowRenderer::appendDataLayerDate(const Field& field, TextBuffer& row)
             note(field, outcome);
         return;
     }
-    case Step::BinaryBlob: {
-        if (field.field->IsNull()) {
-            appendNull(row);
-            return;
-        }
-        PieceSink<HexLiteral> sink { HexLiteral(), row, spill };
-        field.field->ReadAsString([&sink](std::string_view piece) { sink.take(piece); });
-        sink.literal.finish(row);
-        return;
-    }
-    case Step::Other:
-        appendOther(field, row);
-        return;
-    }
+    PieceSink<HexLiteral> sink { HexLiteral(), row, spill };
+    field.field->ReadAsString([&sink](std::string_view piece) { sink.take(piece); });
+    sink.literal.finish(row);
 }
 
 void RowRenderer::note(const Field& field, const TextCleaning::Outcome& outcome)

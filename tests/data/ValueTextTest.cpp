@@ -63,7 +63,7 @@ TEST(FloatText, RoundsTo15DigitsWithItsPlainAndScientificForms)
         { 1e100, "1E100" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(floatText(c.value, kWhere), c.text) << "value " << c.value;
+        EXPECT_EQ(floatText(c.value), c.text) << "value " << c.value;
 }
 
 // The short ways (whole numbers, amounts, shortest texts of up to 15 digits) give the bytes of the full
@@ -104,19 +104,62 @@ TEST(FloatText, ShortWaysGiveTheTextOfTheFullRounding)
     for (const double value : values) {
         if (!std::isfinite(value))
             continue;
-        ASSERT_EQ(floatText(value, kWhere), floatTextRoundedTo15Digits(value, kWhere)) << std::hexfloat << value;
+        ASSERT_EQ(floatText(value), floatTextRoundedTo15Digits(value)) << std::hexfloat << value;
         kv::TextBuffer appended("x");
-        appendFloatText(appended, value, kWhere);
-        ASSERT_EQ(appended, "x" + floatText(value, kWhere));
+        appendFiniteFloatText(appended, value);
+        ASSERT_EQ(appended, "x" + floatText(value));
     }
 }
 
-TEST(FloatText, NanAndInfinityAreDamagedValues)
+// A value's stored bytes as the reader keeps them: big-endian, the top bit flipped (a negative double
+// stored with every bit inverted).
+std::vector<std::uint8_t> storedDouble(double value)
 {
-    EXPECT_THROW_MSG(floatText(std::numeric_limits<double>::quiet_NaN(), kWhere), kv::EDatabaseError,
+    auto raw = std::bit_cast<std::uint64_t>(value);
+    raw = (raw >> 63) != 0 ? ~raw : raw | (std::uint64_t { 1 } << 63);
+    std::vector<std::uint8_t> bytes(8);
+    for (std::size_t i = 0; i < 8; ++i)
+        bytes[i] = static_cast<std::uint8_t>(raw >> (56 - 8 * i));
+    return bytes;
+}
+
+std::vector<std::uint8_t> storedLong(std::int32_t value)
+{
+    const std::uint32_t raw = static_cast<std::uint32_t>(value) ^ 0x80000000u;
+    return { static_cast<std::uint8_t>(raw >> 24), static_cast<std::uint8_t>(raw >> 16),
+        static_cast<std::uint8_t>(raw >> 8), static_cast<std::uint8_t>(raw) };
+}
+
+kv::FieldValue decoded(kv::ValueDecoding decoding, const std::vector<std::uint8_t>& bytes)
+{
+    return kv::decodeFieldValue(decoding, bytes, 0, [] { return kWhere; });
+}
+
+// The decoding is where a value that no Paradox table can hold fails, naming its place; so the value text
+// and the script fail alike.
+TEST(FieldValueDecoding, ValuesNoTableCanHoldAreDamaged)
+{
+    using kv::ValueDecoding;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_THROW_MSG(decoded(ValueDecoding::Double, storedDouble(nan)), kv::EDatabaseError,
         damagedMessage("the stored number is not a number (NaN)"));
-    EXPECT_THROW_MSG(floatText(-std::numeric_limits<double>::infinity(), kWhere), kv::EDatabaseError,
+    EXPECT_THROW_MSG(decoded(ValueDecoding::Double, storedDouble(-infinity)), kv::EDatabaseError,
         damagedMessage("the stored number is infinite"));
+    EXPECT_THROW_MSG(decoded(ValueDecoding::Timestamp, storedDouble(nan)), kv::EDatabaseError,
+        damagedMessage("the stored timestamp is not a number (NaN)"));
+    EXPECT_THROW_MSG(decoded(ValueDecoding::Timestamp, storedDouble(infinity)), kv::EDatabaseError,
+        damagedMessage("the stored timestamp is infinite"));
+    EXPECT_THROW_MSG(decoded(ValueDecoding::Time, storedLong(86400000)), kv::EDatabaseError,
+        damagedMessage("the time of day is 86400000 ms, not within 0 to 24 hours"));
+    EXPECT_THROW_MSG(decoded(ValueDecoding::Time, storedLong(-1)), kv::EDatabaseError,
+        damagedMessage("the time of day is -1 ms, not within 0 to 24 hours"));
+    // The edges that are values, and blanks (all bytes zero), which are none of these.
+    EXPECT_EQ(decoded(ValueDecoding::Time, storedLong(86399999)).integer, 86399999);
+    EXPECT_EQ(decoded(ValueDecoding::Time, storedLong(0)).kind, kv::FieldValue::Kind::Time);
+    EXPECT_EQ(decoded(ValueDecoding::Double, storedDouble(-0.0)).kind, kv::FieldValue::Kind::Float);
+    for (const ValueDecoding decoding : { ValueDecoding::Double, ValueDecoding::Timestamp, ValueDecoding::Time })
+        EXPECT_EQ(decoded(decoding, std::vector<std::uint8_t>(8, 0)).kind, kv::FieldValue::Kind::Blank);
 }
 
 // Every text parses back to the value rounded to 15 significant digits, in the form its magnitude asks for.
@@ -130,7 +173,7 @@ TEST(FloatText, ParsesBackToTheValueRoundedTo15Digits)
                                           : plainRange(random) * std::pow(10.0, -static_cast<double>(i % 24));
         if (!std::isfinite(value))
             continue;
-        const std::string text = floatText(value, kWhere);
+        const std::string text = floatText(value);
 
         double parsed = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
@@ -155,7 +198,7 @@ TEST(FloatText, ParsesBackToTheValueRoundedTo15Digits)
 
 // A BCD value from its digits as written: "1.23" with 2 decimals fills the last two digit places with 2 and 3
 // and the places before the point from the right; a letter A..F is a nibble above 9.
-kv::paradox::BcdDigits bcd(bool negative, std::uint8_t decimals, std::string_view number)
+kv::paradox::BcdDigits bcdDigits(bool negative, std::uint8_t decimals, std::string_view number)
 {
     kv::paradox::BcdDigits value { negative, decimals, {} };
     const std::size_t point = number.find('.');
@@ -170,6 +213,12 @@ kv::paradox::BcdDigits bcd(bool negative, std::uint8_t decimals, std::string_vie
     for (std::size_t i = 0; i < fraction.size(); ++i)
         value.digits[integerDigits + i] = nibble(fraction[i]);
     return value;
+}
+
+// The text of a BCD value decoded from its digits.
+std::string bcdTextOf(const kv::paradox::BcdDigits& digits)
+{
+    return bcdText(kv::detail::bcdTenThousandths(digits, kWhere));
 }
 
 TEST(BcdText, RoundsHalfAwayFromZeroToFourDecimals)
@@ -199,7 +248,7 @@ TEST(BcdText, RoundsHalfAwayFromZeroToFourDecimals)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.digits);
-        EXPECT_EQ(bcdText(bcd(c.negative, c.decimals, c.digits), kWhere), c.text);
+        EXPECT_EQ(bcdTextOf(bcdDigits(c.negative, c.decimals, c.digits)), c.text);
     }
 }
 
@@ -215,17 +264,17 @@ TEST(BcdText, BeyondA64BitCountOfTenThousandthsIsOutOfRange)
                 ? 0
                 : std::string_view(digits).size() - std::string_view(digits).find('.') - 1);
         EXPECT_THROW_MSG(
-            bcdText(bcd(false, decimals, digits), kWhere), kv::EDatabaseError, "Value of field 'F' is out of range");
+            bcdTextOf(bcdDigits(false, decimals, digits)), kv::EDatabaseError, "Value of field 'F' is out of range");
     }
 }
 
 TEST(BcdText, NonDecimalDigitsUpToTheFifthDecimalAreDamaged)
 {
-    EXPECT_THROW_MSG(bcdText(bcd(false, 2, "1A.23"), kWhere), kv::EDatabaseError,
+    EXPECT_THROW_MSG(bcdTextOf(bcdDigits(false, 2, "1A.23")), kv::EDatabaseError,
         damagedMessage("BCD digit 30 is 0xA, not a decimal digit"));
-    EXPECT_THROW_MSG(bcdText(bcd(true, 8, "0.0000F"), kWhere), kv::EDatabaseError,
+    EXPECT_THROW_MSG(bcdTextOf(bcdDigits(true, 8, "0.0000F")), kv::EDatabaseError,
         damagedMessage("BCD digit 29 is 0xF, not a decimal digit"));
-    EXPECT_THROW_MSG(bcdText(bcd(false, 33, ""), kWhere), kv::EDatabaseError,
+    EXPECT_THROW_MSG(bcdTextOf(bcdDigits(false, 33, "")), kv::EDatabaseError,
         damagedMessage("the field declares 33 decimals, at most 32 fit"));
 }
 
@@ -269,16 +318,12 @@ TEST(TimeText, MillisecondsOfTheDayWithoutTheirMilliseconds)
         const std::int32_t seconds = ms / 1000;
         char expected[16];
         std::snprintf(expected, sizeof expected, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
-        ASSERT_EQ(timeText(ms, kWhere), expected) << ms;
+        ASSERT_EQ(timeText(ms), expected) << ms;
     }
-    EXPECT_EQ(timeText(0, kWhere), "00:00:00");
-    EXPECT_EQ(timeText(36000000, kWhere), "10:00:00"); // date7.db
-    EXPECT_EQ(timeText(52245999, kWhere), "14:30:45");
-    EXPECT_EQ(timeText(86399999, kWhere), "23:59:59");
-    EXPECT_THROW_MSG(timeText(86400000, kWhere), kv::EDatabaseError,
-        damagedMessage("the time of day is 86400000 ms, not within 0 to 24 hours"));
-    EXPECT_THROW_MSG(
-        timeText(-1, kWhere), kv::EDatabaseError, damagedMessage("the time of day is -1 ms, not within 0 to 24 hours"));
+    EXPECT_EQ(timeText(0), "00:00:00");
+    EXPECT_EQ(timeText(36000000), "10:00:00"); // date7.db
+    EXPECT_EQ(timeText(52245999), "14:30:45");
+    EXPECT_EQ(timeText(86399999), "23:59:59");
 }
 
 TEST(TimestampText, DateWithTheTimeOfDayUnlessMidnight)
@@ -303,11 +348,7 @@ TEST(TimestampText, DateWithTheTimeOfDayUnlessMidnight)
         { 1e300, "day 1.15740740740741E292" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(timestampText(c.ms, kWhere), c.text) << c.ms;
-    EXPECT_THROW_MSG(timestampText(std::numeric_limits<double>::quiet_NaN(), kWhere), kv::EDatabaseError,
-        damagedMessage("the stored timestamp is not a number (NaN)"));
-    EXPECT_THROW_MSG(timestampText(std::numeric_limits<double>::infinity(), kWhere), kv::EDatabaseError,
-        damagedMessage("the stored timestamp is infinite"));
+        EXPECT_EQ(timestampText(c.ms), c.text) << c.ms;
 }
 
 TEST(IntegerText, PlainDecimal)

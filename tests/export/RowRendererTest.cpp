@@ -1,8 +1,9 @@
-// The export's way to the values (RowRenderer over AppendAsString and ReadAsString, large values in
-// pieces) against the plain one (renderRowText over each field's AsString).
+// The export's way to the values (RowRenderer over each value's decoding, large values in pieces) against
+// its reference (RowTextReference.h, over each field's AsString).
 
 #include "data/Database.h"
 #include "export/RowText.h"
+#include "export/RowTextReference.h"
 #include "platform/Platform.h"
 #include "support/TableWriter.h"
 #include "support/TempFolder.h"
@@ -64,7 +65,7 @@ TEST(RowPieces, CleaningAndHexGiveTheSameBytesInPiecesAsWhole)
             text += atoms[pick(random)];
 
         TextBuffer whole;
-        appendValue(whole, ftMemo, text);
+        reference::appendValue(whole, ftMemo, text);
         TextBuffer pieced;
         TextCleaning cleaning;
         for (const std::string_view piece : randomPieces(text, random, 1 + round % 9))
@@ -75,7 +76,7 @@ TEST(RowPieces, CleaningAndHexGiveTheSameBytesInPiecesAsWhole)
         // Folded to ASCII: é e, the ellipsis "...", the no-break space a blank, Æ AE.
         const codepage::AsciiFold& western = codepage::Converter::forTable(1252, "ANSIINTL").ascii();
         whole.clear();
-        appendValue(whole, ftMemo, text, western);
+        reference::appendValue(whole, ftMemo, text, western);
         pieced.clear();
         TextCleaning folding(western);
         for (const std::string_view piece : randomPieces(text, random, 1 + round % 9))
@@ -84,7 +85,7 @@ TEST(RowPieces, CleaningAndHexGiveTheSameBytesInPiecesAsWhole)
         ASSERT_EQ(pieced, whole) << "text \"" << text << "\"";
 
         whole.clear();
-        appendValue(whole, ftGraphic, text);
+        reference::appendValue(whole, ftGraphic, text);
         pieced.clear();
         HexLiteral literal;
         for (const std::string_view piece : randomPieces(text, random, 1 + round % 9))
@@ -174,23 +175,13 @@ TEST(RowRenderer, DecodedNumbersAndDatesGiveTheRowTextOfTheirAsString)
     std::size_t failures = 0;
     for (; !query.Eof(); query.Next()) {
         TextBuffer plainRow;
-        const std::string plainError = failureOf([&] {
-            std::vector<std::string> texts;
-            for (int i = 0; i < query.FieldCount(); ++i)
-                texts.push_back(query.Fields(i).AsString());
-            std::vector<FieldText> fields;
-            for (int i = 0; i < query.FieldCount(); ++i)
-                fields.push_back({ query.Fields(i).DataType(), texts[static_cast<std::size_t>(i)] });
-            renderRowText(fields, plainRow);
-        });
+        const std::string plainError = failureOf([&] { reference::renderRowText(query, plainRow); });
         const std::string renderedError = failureOf([&] { renderer.render(row); });
+        ASSERT_EQ(renderedError, plainError) << "record " << query.RecNo();
         if (plainError.empty()) {
-            ASSERT_EQ(renderedError, "") << "record " << query.RecNo();
             ASSERT_EQ(row.view(), plainRow.view()) << "record " << query.RecNo();
         } else {
-            // The rendering names the place of a failure that the data layer's own message does not.
             ++failures;
-            ASSERT_TRUE(renderedError.ends_with(plainError)) << renderedError << " / " << plainError;
             ASSERT_TRUE(renderedError.starts_with("appres.db: record " + std::to_string(query.RecNo()) + ", field "))
                 << renderedError;
         }
@@ -276,35 +267,23 @@ TEST(RowRenderer, GivesTheRowTextOfTheFieldsAsStringOnEveryFixtureTable)
             RowRenderer renderer(query);
             TextBuffer row;
             for (; !query.Eof(); query.Next(), ++records) {
-                std::vector<std::string> texts;
-                std::vector<std::string> stored; // of ftString and ftMemo, folded from the table's code page
-                std::vector<FieldText> fields;
-                TextBuffer plainRow;
-                std::string plainError;
-                try {
-                    for (int i = 0; i < query.FieldCount(); ++i) {
-                        TField& field = query.Fields(i);
-                        texts.push_back(field.AsString());
-                        TextBuffer appended("x");
-                        field.AppendAsString(appended);
-                        ASSERT_EQ(appended, "x" + texts.back()) << set.path() << " " << name << " field " << i;
-                        std::string pieces;
-                        field.ReadAsString([&pieces](std::string_view piece) { pieces += piece; });
-                        ASSERT_EQ(pieces, texts.back()) << set.path() << " " << name << " field " << i;
-                        stored.push_back(field.StoredText());
+                for (int i = 0; i < query.FieldCount(); ++i) {
+                    TField& field = query.Fields(i);
+                    std::string text;
+                    try {
+                        text = field.AsString();
+                    } catch (const std::exception&) {
+                        continue; // a damaged value: the renderings below must fail on it alike
                     }
-                    for (int i = 0; i < query.FieldCount(); ++i) {
-                        const auto at = static_cast<std::size_t>(i);
-                        const TFieldType type = query.Fields(i).DataType();
-                        if (type == ftString || type == ftMemo)
-                            fields.push_back({ type, stored[at], &query.CodePage().ascii() });
-                        else
-                            fields.push_back({ type, texts[at] });
-                    }
-                    renderRowText(fields, plainRow);
-                } catch (const std::exception& e) {
-                    plainError = e.what();
+                    TextBuffer appended("x");
+                    field.AppendAsString(appended);
+                    ASSERT_EQ(appended, "x" + text) << set.path() << " " << name << " field " << i;
+                    std::string pieces;
+                    field.ReadAsString([&pieces](std::string_view piece) { pieces += piece; });
+                    ASSERT_EQ(pieces, text) << set.path() << " " << name << " field " << i;
                 }
+                TextBuffer plainRow;
+                const std::string plainError = failureOf([&] { reference::renderRowText(query, plainRow); });
                 const std::string renderedError = failureOf([&] { renderer.render(row); });
                 ASSERT_EQ(renderedError, plainError) << set.path() << " " << name;
                 if (plainError.empty()) {

@@ -1,9 +1,10 @@
-// The rendering of values and records into RowText, over (type, text) pairs as the data layer gives them.
+// The rendering of values and records into RowText, over (type, text) pairs as the data layer gives them:
+// the reference (RowTextReference.h), and the export's cleaning of text against it.
 
 #include "export/RowText.h"
 #include "base/Exceptions.h"
-#include "data/ValueText.h"
 #include "export/PlainText.h"
+#include "export/RowTextReference.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace kv;
+using namespace kv::reference;
 using namespace std::string_literals;
 
 namespace {
@@ -269,45 +271,4 @@ TEST(RowText, UnreadableValuesRaiseEConvertError)
         }
     }
     EXPECT_EQ(rewrittenDate("2020-02-01 01:00:01"), "2020-02-01");
-}
-
-// What `write` leaves in "x," followed by `start`, or what it throws (then only that).
-template <typename Write> std::string writtenOrThrown(std::string start, Write write)
-{
-    TextBuffer row("x," + start);
-    try {
-        write(row);
-    } catch (const std::exception& e) {
-        return std::string("thrown: ") + e.what();
-    }
-    return row.str();
-}
-
-// A date finished in place in the row, as the export writes it, gives appendValue's bytes or its error.
-TEST(RowText, DatesFinishedInPlaceAreWrittenAsAppendValueWritesThem)
-{
-    for (const std::string text : { "", "1998-03-05", "1998-03-05 14:30:00", "9999-12-31", "day -366", "1998-02-30",
-             "1998-03-05 24:00:00", "0000-01-01" }) {
-        EXPECT_EQ(writtenOrThrown("'" + text, [](kv::TextBuffer& row) { kv::finishQuotedDate(row, 2); }),
-            writtenOrThrown("", [&text](kv::TextBuffer& row) { kv::appendValue(row, kv::ftDate, text); }))
-            << text;
-    }
-}
-
-// The dates the data layer writes (a day of the years 1 to 9999 with or without its time of day, "day <n>"
-// outside them, nothing for a blank) are finished as finishQuotedDate finishes them, failures included.
-TEST(RowText, DataLayerDatesAreFinishedAsEveryDate)
-{
-    const kv::valuetext::ValueContext where { "appres.db", 1, "Arrival" };
-    std::vector<std::string> texts { "", "day -366", "day 0", "day 3652060", "day 1.15740740740741E292" };
-    for (std::int32_t day = 1; day <= 3652059; day += 997) {
-        texts.push_back(kv::valuetext::dateText(day));
-        texts.push_back(kv::valuetext::timestampText(day * 86400000.0 + (day % 86400) * 1000.0, where));
-    }
-    texts.push_back(kv::valuetext::dateText(3652059));
-    for (const std::string& text : texts) {
-        EXPECT_EQ(writtenOrThrown("'" + text, [](kv::TextBuffer& row) { kv::finishDataLayerDate(row, 2); }),
-            writtenOrThrown("'" + text, [](kv::TextBuffer& row) { kv::finishQuotedDate(row, 2); }))
-            << text;
-    }
 }

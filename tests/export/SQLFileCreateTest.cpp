@@ -6,6 +6,7 @@
 #include "export/ExportFailure.h"
 #include "export/ExportWindow.h"
 #include "export/RowText.h"
+#include "export/RowTextReference.h"
 #include "export/ScriptFile.h"
 #include "support/TableWriter.h"
 
@@ -449,9 +450,9 @@ TEST_F(SQLFileCreateTest, ARecordOfLargeValuesIsWrittenAsItIsRendered)
             { Value::integer(2), Value::blob("short"), Value::blank(), Value::text("y") } });
     SQLFileCreate(m_query, m_script, "Appres");
     TextBuffer first("1,");
-    appendValue(first, ftMemo, memo);
+    reference::appendValue(first, ftMemo, memo);
     first += ",";
-    appendValue(first, ftGraphic, graphic);
+    reference::appendValue(first, ftGraphic, graphic);
     first += ",'x'";
     EXPECT_EQ(closedScript(),
         joinedLines({ "USE[KELVATROPEDB]", "DELETE FROM Appres;", "INSERT INTO Appres([N],[M],[G],[A]) VALUES ",
