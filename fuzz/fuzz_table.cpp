@@ -4,7 +4,7 @@
 // Inputs shorter than 4 bytes, or whose length passes the end, are a .db alone.
 // The reader opens the table from memory, walks every record and reads every field's bytes and every blob;
 // then the data layer opens the same table from files and gives AsString of every field of every record,
-// and every record is rendered by the export (RowRenderer), once by each way of cleaning text this processor
+// and every record is rendered by the export (RowRenderer), once by each kernel of the cleaning this processor
 // has, and by its reference (RowTextReference.h): their bytes, or their failures' texts, must be the same;
 // then SQLFileCreate writes the table's block of statements, every record through RowText.
 // Any damage must end in EDatabaseError (ExportFailure from the export); anything else (another
@@ -44,36 +44,33 @@ template <typename Render> std::string renderedOrFailure(kv::TextBuffer& row, co
 }
 
 [[noreturn]] void deviation(
-    std::uint64_t record, std::string_view way, const std::string& expected, const std::string& got)
+    std::uint64_t record, std::string_view kernel, const std::string& expected, const std::string& got)
 {
     std::fprintf(stderr,
-        "record %llu: the export's rendering (%.*s) differs from its reference\n  reference: %s\n  export:    %s\n",
-        static_cast<unsigned long long>(record), static_cast<int>(way.size()), way.data(), expected.c_str(),
+        "record %llu: the export's rendering (the %.*s kernel) differs from its reference\n  reference: %s\n  export:  "
+        "  %s\n",
+        static_cast<unsigned long long>(record), static_cast<int>(kernel.size()), kernel.data(), expected.c_str(),
         got.c_str());
     std::abort();
 }
 
-// Every record rendered by the reference and by the export, by each way of cleaning text.
+// Every record rendered by the reference and by the export, by each kernel of the cleaning.
 void compareRenderings(kv::TQuery& query)
 {
-    const std::vector<kv::TextChunkWay> ways = kv::textChunkWays();
+    const std::vector<kv::TextKernel> kernels = kv::availableTextKernels();
     kv::RowRenderer renderer(query);
     kv::TextBuffer row;
     for (query.First(); !query.Eof(); query.Next()) {
         const std::string expected
             = renderedOrFailure(row, [&query](kv::TextBuffer& out) { kv::reference::renderRowText(query, out); });
-        for (const kv::TextChunkWay way : ways) {
-            kv::setTextChunkWay(way);
+        for (const kv::TextKernel kernel : kernels) {
+            kv::setTextKernel(kernel);
             const std::string got = renderedOrFailure(row, [&renderer](kv::TextBuffer& out) { renderer.render(out); });
             if (got != expected)
-                deviation(query.RecNo(),
-                    way == kv::TextChunkWay::Bytes       ? "bytes"
-                        : way == kv::TextChunkWay::Ssse3 ? "ssse3"
-                                                         : "avx512",
-                    expected, got);
+                deviation(query.RecNo(), kv::textKernelName(kernel), expected, got);
         }
     }
-    kv::setTextChunkWay(ways.back());
+    kv::setTextKernel(kernels.back());
 }
 
 void readWithTheReader(std::vector<std::uint8_t> db, std::vector<std::uint8_t> mb, bool hasMb)

@@ -15,3 +15,16 @@
 #else
 #define KV_ALWAYS_INLINE_LAMBDA
 #endif
+
+// A region of a file whose functions are compiled for an instruction set beyond the target's ("ssse3",
+// "avx512f,avx512bw"), called only where the processor has it: KV_BEGIN_TARGET("ssse3") after the file's
+// includes (an inline function of a header compiled for it could be the copy the linker keeps), KV_END_TARGET
+// at its end.
+#define KV_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define KV_BEGIN_TARGET(isa) KV_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define KV_END_TARGET KV_PRAGMA(clang attribute pop)
+#elif defined(__GNUC__)
+#define KV_BEGIN_TARGET(isa) KV_PRAGMA(GCC push_options) KV_PRAGMA(GCC target(isa))
+#define KV_END_TARGET KV_PRAGMA(GCC pop_options)
+#endif

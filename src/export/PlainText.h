@@ -5,6 +5,7 @@
 
 #include "base/TextBuffer.h"
 #include "export/RowText.h"
+#include "export/TextByteClass.h"
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,22 @@
 #endif
 
 namespace kv {
+
+// The bytes that bytesNotKept finds, one at a time: the class table's bytes not kept as they stand.
+constexpr bool notKeptAsItStands(unsigned char byte)
+{
+    return static_cast<signed char>(byte) < 33 || byte == ',' || byte == '\'' || byte == '"' || byte == '['
+        || byte == ']';
+}
+static_assert(
+    [] {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            if (notKeptAsItStands(static_cast<unsigned char>(byte)) == keptAsItStands(static_cast<unsigned char>(byte)))
+                return false;
+        }
+        return true;
+    }(),
+    "bytesNotKept tests the bytes of the class table");
 
 #if defined(__SSE2__)
 // The bytes of the sixteen that the cleaning does not keep as they stand: those below 33 (the blank among

@@ -188,8 +188,8 @@ private:
     char* skip(char* out, char c);
     // Cleans the bytes from `in` to `end` into `out`; returns the end of what it wrote.
     template <bool kToNul> char* clean(char* out, const char* in, const char* end);
-    // clean() a byte at a time (and a run of bytes kept sixteen at a time).
-    template <bool kToNul> char* cleanBytes(char* out, const char* in, const char* end);
+    // clean() a byte at a time (with kRuns, a run of bytes kept sixteen at a time).
+    template <bool kToNul, bool kRuns> char* cleanBytes(char* out, const char* in, const char* end);
     // The room made beyond a text's longest cleaning: the last chunk of a text may write up to sixteen
     // bytes past the end of what it keeps.
     static constexpr std::size_t kChunkSlack = 16;
@@ -233,16 +233,37 @@ TextCleaning::Outcome appendCleanedText(TextBuffer& row, std::string_view text, 
 TextCleaning::Outcome appendCleanedAlphaNotPlain(
     TextBuffer& row, std::span<const std::uint8_t> field, const codepage::AsciiFold& ascii);
 
-// How the cleaning takes long texts: in chunks, by the widest instructions the processor has, or byte by
-// byte. The fastest way is chosen when the program starts; every way gives the same bytes and report.
-enum class TextChunkWay : std::uint8_t { Bytes, Ssse3, Avx512 };
-// The ways this processor can take, Bytes first and the fastest last.
-std::vector<TextChunkWay> textChunkWays();
-// The way taken.
-TextChunkWay textChunkWay();
-// For the tests, which check each way against the byte loop: the way taken from now on. A way the processor
-// cannot take is an internal error.
-void setTextChunkWay(TextChunkWay way);
+// The kernels that clean long texts: a plain byte loop (the scalar kernel, with no intrinsics: the
+// reference every other kernel is tested against), and chunks of 16 to 64 bytes by the instructions of SSSE3
+// or of AVX-512 (kernels/). Every kernel gives the same bytes and the same report. The fastest one this
+// processor has is chosen when text is first cleaned; KV_TEXT_KERNEL=scalar|ssse3|avx512 forces one, and a
+// kernel the processor lacks (or a name that is none) gives the fastest it has, said once on stderr. Short
+// texts (A fields) are tested for plain text sixteen bytes at a time (PlainText.h) whatever the kernel.
+enum class TextKernel : std::uint8_t { Scalar, Ssse3, Avx512 };
+// "scalar", "ssse3", "avx512".
+std::string_view textKernelName(TextKernel kernel);
+// The kernels this processor can run, Scalar first and the fastest last.
+std::vector<TextKernel> availableTextKernels();
+// The kernel for KV_TEXT_KERNEL=`forced` (null or empty: none asked) among `available`, and what to say
+// when it cannot be that one.
+struct TextKernelChoice {
+    TextKernel kernel;
+    std::string notice; // empty when the kernel is the one asked for, or none was
+};
+TextKernelChoice chooseTextKernel(const char* forced, const std::vector<TextKernel>& available);
+namespace detail {
+extern TextKernel g_textKernel;
+extern bool g_textKernelChosen;
+TextKernel chooseTextKernelOnce();
+} // namespace detail
+// The kernel in use, chosen on the first call.
+inline TextKernel textKernel()
+{
+    return detail::g_textKernelChosen ? detail::g_textKernel : detail::chooseTextKernelOnce();
+}
+// For the tests, which check each kernel against the scalar one: the kernel from now on. A kernel the
+// processor cannot run is an internal error.
+void setTextKernel(TextKernel kernel);
 
 // A binary literal: "0x" and two upper-case hex digits per byte of `bytes`.
 void appendHexLiteral(TextBuffer& row, std::string_view bytes);

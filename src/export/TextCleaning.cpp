@@ -1,6 +1,7 @@
 #include "export/RowText.h"
 
 #include "export/PlainText.h"
+#include "export/TextByteClass.h"
 
 #include <array>
 #include <cstring>
@@ -12,38 +13,6 @@
 namespace kv {
 
 namespace {
-
-// What the text cleaning does with each byte: drop it, keep it, count it as a blank, or put its ASCII
-// replacement in its place (every byte above 127; the replacement is cleaned in turn). Blanks are the
-// blank itself, the comma (made a blank), and line feed and carriage return (which the row replacements
-// make blanks); runs of them collapse to one and they are trimmed at both ends of the value. Dropped: the
-// control bytes (every byte below 32 but line feed and carriage return), the quote marks ' and ", and the
-// brackets. The dollar sign is kept; it has a class of its own so that "$(" is looked for only in text that
-// holds one. The comma has one too: unlike the other blanks it is a character the report counts as removed.
-// In an A field the first NUL ends the characters (kEnd): what follows it is not text.
-enum ByteClass : std::uint8_t { kKeep, kDollar, kControl, kBlank, kComma, kFold, kDrop, kEnd };
-
-constexpr std::array<std::uint8_t, 256> kTextByteClass = [] {
-    std::array<std::uint8_t, 256> classes {};
-    classes.fill(kControl);
-    for (int byte = 128; byte <= 255; ++byte)
-        classes[static_cast<std::size_t>(byte)] = kFold;
-    for (int byte = 33; byte <= 127; ++byte)
-        classes[static_cast<std::size_t>(byte)] = kKeep;
-    for (const char c : { '\'', '"', '[', ']' })
-        classes[static_cast<unsigned char>(c)] = kDrop;
-    for (const char c : { ' ', '\n', '\r' })
-        classes[static_cast<unsigned char>(c)] = kBlank;
-    classes[static_cast<unsigned char>(',')] = kComma;
-    classes[static_cast<unsigned char>('$')] = kDollar;
-    return classes;
-}();
-
-constexpr std::array<std::uint8_t, 256> kAlphaByteClass = [] {
-    std::array<std::uint8_t, 256> classes = kTextByteClass;
-    classes[0] = kEnd;
-    return classes;
-}();
 
 #if defined(__SSE2__)
 // How many of the 16 bytes at `in` form a run of bytes kept, a single blank between two of them included
@@ -146,32 +115,35 @@ char* TextCleaning::skip(char* out, char c)
 
 template <bool kToNul> char* TextCleaning::clean(char* out, const char* in, const char* end)
 {
+    const TextKernel kernel = textKernel();
+    if (kernel == TextKernel::Scalar)
+        return cleanBytes<kToNul, false>(out, in, end);
 #if defined(__SSE2__)
     // Long texts (memos) 64, then 16 bytes at a time wherever they hold no byte above 127, and their last
     // bytes as sixteen, followed by NULs that the chunk leaves aside.
-    if (!kToNul && textChunkWay() == TextChunkWay::Avx512 && end - in >= 16) {
+    if (!kToNul && kernel == TextKernel::Avx512 && end - in >= 16) {
         for (; in != end;) {
             const auto count = std::min<std::size_t>(64, static_cast<std::size_t>(end - in));
             if (char* const next = cleanChunkWide(out, in, count); next != nullptr)
                 out = next;
             else
-                out = cleanBytes<false>(out, in, in + count);
+                out = cleanBytes<false, true>(out, in, in + count);
             in += count;
         }
         return out;
     }
-    if (!kToNul && textChunkWay() == TextChunkWay::Ssse3 && end - in >= 16) {
+    if (!kToNul && kernel == TextKernel::Ssse3 && end - in >= 16) {
         for (; end - in >= 64; in += 64) {
             if (char* const next = cleanChunk<4>(out, in, ~std::uint64_t { 0 }); next != nullptr)
                 out = next;
             else
-                out = cleanBytes<false>(out, in, in + 64);
+                out = cleanBytes<false, true>(out, in, in + 64);
         }
         for (; end - in >= 16; in += 16) {
             if (char* const next = cleanChunk<1>(out, in, 0xFFFF); next != nullptr)
                 out = next;
             else
-                out = cleanBytes<false>(out, in, in + 16);
+                out = cleanBytes<false, true>(out, in, in + 16);
         }
         if (in != end) {
             const auto count = static_cast<std::size_t>(end - in);
@@ -182,13 +154,14 @@ template <bool kToNul> char* TextCleaning::clean(char* out, const char* in, cons
         }
     }
 #endif
-    return cleanBytes<kToNul>(out, in, end);
+    return cleanBytes<kToNul, true>(out, in, end);
 }
 
 // The bytes may lie in a file that another program is writing while it is read in place: each byte is
 // looked at and written from one read of it (a run of sixteen from one load), so that no byte the cleaning
-// did not see, a quote, say, can reach the script.
-template <bool kToNul> char* TextCleaning::cleanBytes(char* out, const char* in, const char* end)
+// did not see, a quote, say, can reach the script. Without kRuns (the scalar kernel) every byte is taken
+// alone, with no intrinsics.
+template <bool kToNul, bool kRuns> char* TextCleaning::cleanBytes(char* out, const char* in, const char* end)
 {
     const auto classOf
         = [](char c) { return (kToNul ? kAlphaByteClass : kTextByteClass)[static_cast<unsigned char>(c)]; };
@@ -221,7 +194,7 @@ template <bool kToNul> char* TextCleaning::cleanBytes(char* out, const char* in,
         // in the run (what openRun would write for it), so that the run goes on over the words of a text.
         for (;;) {
 #if defined(__SSE2__)
-            while (end - in >= 16) {
+            while (kRuns && end - in >= 16) {
                 const KeptRun run = keptRun(in);
                 const int kept = run.length;
                 dollar = dollar || run.dollar;

@@ -189,53 +189,77 @@ TEST(RowRenderer, DecodedNumbersAndDatesGiveTheRowTextOfTheirAsString)
     EXPECT_EQ(failures, std::size(failing) + std::size(failingLater));
 }
 
-// Long texts are cleaned many bytes at a time where they hold no byte above 127, by each way this
-// processor has: the same bytes and the same report as byte by byte, whole or in pieces, wherever the runs
-// of blanks, the control bytes and the quotes fall against the steps, at the start, inside and at the end
-// of a value.
-TEST(RowPieces, LongTextsGiveTheBytesAndTheReportOfTheByteLoopByEveryWay)
+// Long texts are cleaned many bytes at a time where they hold no byte above 127, by each kernel this
+// processor has: the same bytes and the same report as the scalar kernel's, whole, byte by byte or in
+// pieces, wherever the runs of blanks, the control bytes and the quotes fall against the steps, at the start,
+// inside and at the end of a value.
+TEST(TextKernels, EveryKernelGivesTheBytesAndTheReportOfTheScalarKernel)
 {
     const std::vector<std::string> atoms { " ", "  ", ",", "\r\n", "\n", "\t", "\x01", "'", "\"", "[", "]", "$", "(",
         "a", "Zq", "<TD>", "word", "\x7F", std::string(20, ' '), std::string(30, 'x'), "\xE9" };
-    const std::vector<TextChunkWay> ways = textChunkWays();
-    for (const TextChunkWay way : ways) {
-        setTextChunkWay(way);
-        std::mt19937 random(1220);
-        for (int round = 0; round < 20000; ++round) {
-            std::string text;
-            const std::size_t length = 1 + random() % 300;
-            while (text.size() < length) {
-                // Bytes above 127 are rare, so that most steps are taken many bytes at a time.
-                const std::size_t atom = random() % (round % 4 == 0 ? atoms.size() : atoms.size() - 1);
-                text += atoms[atom];
-            }
+    const std::vector<TextKernel> kernels = availableTextKernels();
+    ASSERT_EQ(kernels.front(), TextKernel::Scalar);
+    const auto outcomeOf = [](const TextCleaning::Outcome& outcome) {
+        return std::tuple(outcome.replaced, outcome.dropped, outcome.punctuation, outcome.nulled, outcome.substitution);
+    };
+    std::mt19937 random(1220);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::size_t length = 1 + random() % 300;
+        while (text.size() < length) {
+            // Bytes above 127 are rare, so that most steps are taken many bytes at a time.
+            const std::size_t atom = random() % (round % 4 == 0 ? atoms.size() : atoms.size() - 1);
+            text += atoms[atom];
+        }
+        setTextKernel(TextKernel::Scalar);
+        TextBuffer expected;
+        const auto expectedOutcome = outcomeOf(appendCleanedText(expected, text, codepage::asciiOnly()));
+        for (const TextKernel kernel : kernels) {
+            setTextKernel(kernel);
             TextBuffer whole;
-            const TextCleaning::Outcome wholeOutcome = appendCleanedText(whole, text, codepage::asciiOnly());
+            ASSERT_EQ(outcomeOf(appendCleanedText(whole, text, codepage::asciiOnly())), expectedOutcome)
+                << textKernelName(kernel) << ", text \"" << text << "\"";
+            ASSERT_EQ(whole, expected) << textKernelName(kernel) << ", text \"" << text << "\"";
             TextBuffer bytewise;
             TextCleaning cleaning;
             for (const char c : text)
                 cleaning.feed(bytewise, std::string_view(&c, 1));
-            const TextCleaning::Outcome bytewiseOutcome = cleaning.finish(bytewise);
-            ASSERT_EQ(whole, bytewise) << "way " << static_cast<int>(way) << ", text \"" << text << "\"";
+            ASSERT_EQ(outcomeOf(cleaning.finish(bytewise)), expectedOutcome) << textKernelName(kernel);
+            ASSERT_EQ(bytewise, expected) << textKernelName(kernel) << ", text \"" << text << "\"";
             // In pieces long enough to be taken in chunks, the state carried from one to the next.
             TextBuffer pieced;
             for (const std::string_view piece : randomPieces(text, random, 100))
                 cleaning.feed(pieced, piece);
-            const TextCleaning::Outcome piecedOutcome = cleaning.finish(pieced);
-            ASSERT_EQ(pieced, bytewise) << "way " << static_cast<int>(way) << ", text \"" << text << "\"";
-            ASSERT_EQ(std::tuple(piecedOutcome.replaced, piecedOutcome.dropped, piecedOutcome.punctuation,
-                          piecedOutcome.nulled, piecedOutcome.substitution),
-                std::tuple(bytewiseOutcome.replaced, bytewiseOutcome.dropped, bytewiseOutcome.punctuation,
-                    bytewiseOutcome.nulled, bytewiseOutcome.substitution))
-                << "way " << static_cast<int>(way) << ", text \"" << text << "\"";
-            ASSERT_EQ(std::tuple(wholeOutcome.replaced, wholeOutcome.dropped, wholeOutcome.punctuation,
-                          wholeOutcome.nulled, wholeOutcome.substitution),
-                std::tuple(bytewiseOutcome.replaced, bytewiseOutcome.dropped, bytewiseOutcome.punctuation,
-                    bytewiseOutcome.nulled, bytewiseOutcome.substitution))
-                << "way " << static_cast<int>(way) << ", text \"" << text << "\"";
+            ASSERT_EQ(outcomeOf(cleaning.finish(pieced)), expectedOutcome) << textKernelName(kernel);
+            ASSERT_EQ(pieced, expected) << textKernelName(kernel) << ", text \"" << text << "\"";
         }
     }
-    setTextChunkWay(ways.back());
+    setTextKernel(kernels.back());
+}
+
+// KV_TEXT_KERNEL forces a kernel the processor has; one it lacks, or a name that is none, gives the fastest
+// it has and says so.
+TEST(TextKernels, KV_TEXT_KERNELForcesAKernelAndFallsBackSayingSo)
+{
+    const std::vector<TextKernel> all { TextKernel::Scalar, TextKernel::Ssse3, TextKernel::Avx512 };
+    const std::vector<TextKernel> noAvx512 { TextKernel::Scalar, TextKernel::Ssse3 };
+    for (const char* none : { static_cast<const char*>(nullptr), "" }) {
+        EXPECT_EQ(chooseTextKernel(none, all).kernel, TextKernel::Avx512);
+        EXPECT_EQ(chooseTextKernel(none, all).notice, "");
+    }
+    for (const TextKernel kernel : all) {
+        const std::string name(textKernelName(kernel));
+        EXPECT_EQ(chooseTextKernel(name.c_str(), all).kernel, kernel) << name;
+        EXPECT_EQ(chooseTextKernel(name.c_str(), all).notice, "") << name;
+    }
+    const TextKernelChoice lacking = chooseTextKernel("avx512", noAvx512);
+    EXPECT_EQ(lacking.kernel, TextKernel::Ssse3);
+    EXPECT_EQ(lacking.notice,
+        "KV_TEXT_KERNEL=avx512: this processor has no avx512 kernel; text is cleaned by the ssse3 kernel");
+    const TextKernelChoice unknown = chooseTextKernel("sse2", { TextKernel::Scalar });
+    EXPECT_EQ(unknown.kernel, TextKernel::Scalar);
+    EXPECT_EQ(unknown.notice,
+        "KV_TEXT_KERNEL=sse2 is no kernel (scalar, ssse3 and avx512); text is cleaned by the scalar kernel");
 }
 
 #ifdef KV_FIXTURES_DIR
