@@ -9,8 +9,9 @@
 #define KV_ALWAYS_INLINE inline
 #endif
 
-// The same for a lambda, written after its parameters: [&](int x) KV_ALWAYS_INLINE_LAMBDA { ... }.
-#if defined(__GNUC__)
+// The same for a lambda, written after its parameters: [&](int x) KV_ALWAYS_INLINE_LAMBDA { ... }. (Clang
+// takes no attribute there, and inlines such lambdas by itself.)
+#if defined(__GNUC__) && !defined(__clang__)
 #define KV_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
 #else
 #define KV_ALWAYS_INLINE_LAMBDA

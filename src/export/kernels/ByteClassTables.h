@@ -18,7 +18,7 @@ struct NibbleTables {
     std::array<std::uint8_t, 16> high {};
     // The bits of each class in the ANDed lookups (kKeep has none: a byte kept is one of no other class).
     std::array<std::uint8_t, 8> classBits {};
-    int bitsUsed = 0;
+    std::size_t bitsUsed = 0;
 };
 
 inline constexpr NibbleTables kNibbleTables = [] {
@@ -34,7 +34,7 @@ inline constexpr NibbleTables kNibbleTables = [] {
             }
             if (lows == 0)
                 continue;
-            int bit = 0;
+            std::size_t bit = 0;
             while (bit < tables.bitsUsed && (bitClass[bit] != byteClass || bitLows[bit] != lows))
                 ++bit;
             if (bit == tables.bitsUsed) {
