@@ -83,10 +83,9 @@ inline std::string shownName(std::string_view name)
             shown += "\\t";
             break;
         default: {
-            constexpr char kDigits[] = "0123456789ABCDEF";
             shown += "\\x";
-            shown += kDigits[byte >> 4];
-            shown += kDigits[byte & 0xF];
+            shown += kHexDigits[byte >> 4];
+            shown += kHexDigits[byte & 0xF];
         }
         }
     }

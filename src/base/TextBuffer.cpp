@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 
 namespace kv {
 
@@ -18,6 +19,11 @@ void TextBuffer::grow(std::size_t count)
     m_begin = storage.release();
     m_end = m_begin + size;
     m_limit = m_begin + wanted;
+}
+
+std::ostream& operator<<(std::ostream& out, const TextBuffer& buffer)
+{
+    return out << buffer.view();
 }
 
 } // namespace kv

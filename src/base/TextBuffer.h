@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstring>
-#include <ostream>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -108,7 +108,6 @@ public:
     void setEnd(char* end) { m_end = end; }
 
     friend bool operator==(const TextBuffer& buffer, std::string_view text) { return buffer.view() == text; }
-    friend std::ostream& operator<<(std::ostream& out, const TextBuffer& buffer) { return out << buffer.view(); }
 
 private:
     // Where an empty buffer points: never null, so that copying no bytes to it is well defined.
@@ -128,5 +127,9 @@ private:
     char* m_end = emptyStorage();
     char* m_limit = emptyStorage();
 };
+
+// The text, for the tests' messages (defined in TextBuffer.cpp, so that <ostream> stays out of the units
+// that include this).
+std::ostream& operator<<(std::ostream& out, const TextBuffer& buffer);
 
 } // namespace kv

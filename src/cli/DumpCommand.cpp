@@ -30,14 +30,11 @@ bool isBinary(TFieldType type)
 
 std::string hexText(const std::string& bytes)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text = "0x";
-    text.reserve(2 + 2 * bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0xF]);
-    }
+    std::string text(2 + 2 * bytes.size(), '0');
+    text[1] = 'x';
+    char* at = text.data() + 2;
+    for (const char c : bytes)
+        at = writeHexByte(at, static_cast<unsigned char>(c));
     return text;
 }
 
@@ -103,10 +100,7 @@ void dumpTable(const std::string& path, std::ostream& out)
     std::string folder;
     std::string name;
     splitTablePath(path, folder, name);
-    const bool plainName = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
-    if (!plainName)
+    if (!isTableName(name))
         throw EDatabaseError(path + ": the converter opens tables by name, and \"" + name
             + "\" is not a plain table name (letters, digits and \"_\" before \".db\")");
 

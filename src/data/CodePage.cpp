@@ -90,7 +90,6 @@ std::string Converter::toUtf8(std::string_view text) const
 
 std::string Converter::toShownText(std::string_view text) const
 {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
     std::string result;
     result.reserve(text.size());
     const auto escaped = [&result](unsigned char byte) {

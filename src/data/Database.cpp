@@ -18,13 +18,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool isTableName(std::string_view name)
-{
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
 // The table name of "select * from NAME"; empty for any other text. Nothing else is ever interpreted.
 std::string tableNameOfQuery(const std::string& text)
 {
@@ -46,6 +39,13 @@ std::string tableNameOfQuery(const std::string& text)
 }
 
 } // namespace
+
+bool isTableName(std::string_view name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
 
 // TDatabase
 

@@ -93,6 +93,9 @@ private:
     std::uint8_t m_sizeByte;
 };
 
+// Whether `name` is a name the query takes ("select * from NAME"): letters, digits and "_", at least one.
+bool isTableName(std::string_view name);
+
 class TDatabase {
 public:
     TDatabase() = default;

@@ -2,6 +2,8 @@
 // Inside the reader: numbers read from the files' bytes (little-endian), and numbers as the reader's
 // messages write them.
 
+#include "base/Text.h"
+
 #include <cstdint>
 #include <string>
 
@@ -21,13 +23,7 @@ inline std::uint32_t u32At(const std::uint8_t* p)
 // 0x1A2B: offsets, type codes and versions.
 inline std::string hex(std::uint64_t value)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), kDigits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    return "0x" + digits;
+    return hexNumber(value);
 }
 
 inline std::string num(std::uint64_t value)
