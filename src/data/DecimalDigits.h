@@ -64,7 +64,9 @@ inline unsigned decimalDigits(std::uint64_t value)
     }();
     const std::uint64_t nonZero = value | 1;
     const auto bits = static_cast<unsigned>(std::bit_width(nonZero));
-    const unsigned guess = bits * 1233 >> 12; // floor(bits * log10(2)), a digit short or right
+    // floor(bits * log10(2)) with 1233 / 4096 for log10(2), a digit short or right, after Sean Eron Anderson's
+    // "Bit Twiddling Hacks" ("Find integer log base 10 of an integer").
+    const unsigned guess = bits * 1233 >> 12;
     return guess + (nonZero >= kPowersOfTen[guess] ? 1 : 0);
 }
 

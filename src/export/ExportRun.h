@@ -39,6 +39,7 @@
 #include "export/SQLFileCreate.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -55,34 +56,46 @@ inline constexpr char ScriptFileName[] = "KelvatropeV4Data.sql";
 // The longest name of a file in a folder that the file systems of both systems take.
 inline constexpr std::size_t kLongestFileName = 255;
 
-// The eight table files that must be in SourceFolder, in the order they are tested.
-inline constexpr std::array<std::string_view, 8> RequiredSourceFiles = {
-    "appacc.db",
-    "appbldgadd.db",
-    "appchg.db",
-    "appchgst.db",
-    "appclose.db",
-    "appitems.db",
-    "appres.db",
-    "approoms.db",
-};
-
 struct ExportTable {
     std::string_view name; // passed to the query and the statements exactly as spelled
+    std::string_view file; // the table's file that must be in SourceFolder (any letter case)
     int progress; // ProgressBar1's position once the table's block is written
 };
 
-// The eight tables of an export in export order.
+// The eight tables of an export in export order: the one list of them.
 inline constexpr std::array<ExportTable, 8> ExportTables = { {
-    { "Appitems", 5 },
-    { "Appclose", 10 },
-    { "Appacc", 40 },
-    { "AppChg", 60 },
-    { "Appchgst", 65 },
-    { "Appres", 85 },
-    { "Appbldgadd", 90 },
-    { "Approoms", 100 },
+    { "Appitems", "appitems.db", 5 },
+    { "Appclose", "appclose.db", 10 },
+    { "Appacc", "appacc.db", 40 },
+    { "AppChg", "appchg.db", 60 },
+    { "Appchgst", "appchgst.db", 65 },
+    { "Appres", "appres.db", 85 },
+    { "Appbldgadd", "appbldgadd.db", 90 },
+    { "Approoms", "approoms.db", 100 },
 } };
+
+// The eight table files that must be in SourceFolder, in the order they are tested: by name.
+inline constexpr std::array<std::string_view, 8> RequiredSourceFiles = [] {
+    std::array<std::string_view, 8> files {};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        files[i] = ExportTables[i].file;
+    std::sort(files.begin(), files.end());
+    return files;
+}();
+
+// Each table's file is its name in small letters and ".db", as the query looks it up.
+static_assert([] {
+    for (const ExportTable& table : ExportTables) {
+        if (table.file.size() != table.name.size() + 3 || !table.file.ends_with(".db"))
+            return false;
+        for (std::size_t i = 0; i < table.name.size(); ++i) {
+            const char c = table.name[i];
+            if (table.file[i] != ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c))
+                return false;
+        }
+    }
+    return true;
+}());
 
 // The folder of the running executable, ending in its separator: the path cut after its last "/" or "\"
 // (on Windows also after a ":"). "" for a path that holds none of them (then the current folder is meant).

@@ -183,7 +183,7 @@ private:
     // text ends at its first NUL.
     template <bool kToNul> Outcome whole(TextBuffer& row, std::string_view text);
     Outcome outcome() const;
-    // Both write at `out` and return where writing goes on (a pointer kept in a register, not in memory).
+    // Both write at `out` and return where writing goes on, so that the place is passed along, not stored.
     char* openRun(char* out);
     char* skip(char* out, char c);
     // Cleans the bytes from `in` to `end` into `out`; returns the end of what it wrote.

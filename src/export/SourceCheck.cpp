@@ -14,15 +14,6 @@ namespace kv {
 
 namespace {
 
-// The required file of a table: "appitems.db" for Appitems.
-std::string fileNameOf(std::string_view table)
-{
-    const std::string wanted = std::string(table) + ".db";
-    const auto* found = std::find_if(RequiredSourceFiles.begin(), RequiredSourceFiles.end(),
-        [&](std::string_view name) { return equalsIgnoringAsciiCase(name, wanted); });
-    return found != RequiredSourceFiles.end() ? std::string(*found) : wanted;
-}
-
 void describeFields(TQuery& query, TableCheck& check)
 {
     if (!query.Active())
@@ -34,11 +25,11 @@ void describeFields(TQuery& query, TableCheck& check)
     check.headerRecords = query.RecordCount();
 }
 
-TableCheck checkTable(const std::string& folder, TQuery& query, ScriptFrame& nowhere, std::string_view table)
+TableCheck checkTable(const std::string& folder, TQuery& query, ScriptFrame& nowhere, const ExportTable& table)
 {
     TableCheck check;
-    check.table = std::string(table);
-    const std::string fileName = fileNameOf(table);
+    check.table = std::string(table.name);
+    const std::string fileName(table.file);
     check.files = platform::findFiles(folder, fileName);
     if (check.files.empty()) {
         check.problem = "no file " + fileName + " (in any letter case) in " + folder;
@@ -75,7 +66,7 @@ std::vector<TableCheck> checkSourceFolder(const std::string& sourceFolder, bool 
     std::vector<TableCheck> checks;
     checks.reserve(ExportTables.size());
     for (const auto& table : ExportTables)
-        checks.push_back(checkTable(sourceFolder, query, frame, table.name));
+        checks.push_back(checkTable(sourceFolder, query, frame, table));
     nowhere.abandon();
     return checks;
 }
