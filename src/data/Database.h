@@ -46,19 +46,15 @@ public:
     // record and field, for a BCD value out of range ("Value of field '<name>' is out of range"), and when
     // the query has no current record.
     std::string AsString() const;
-    // The same text appended to `out`, for the export, which takes every value and builds no text for one.
+    // The same text appended to `out`.
     void AppendAsString(TextBuffer& out) const;
-    // The same text given to `piece` in order, in pieces of at most 64 KB (none when it is empty), so that a
-    // large blob value is never held whole.
-    void ReadAsString(const std::function<void(std::string_view)>& piece) const;
-    // The value's text before any conversion, in pieces as ReadAsString gives them: ftString and ftMemo in
-    // the table's code page (TQuery::CodePage()), every other type as ReadAsString gives it.
+    // The piecewise read: the value's text before any conversion, given to `piece` in order, in pieces of at
+    // most 64 KB (none when it is empty), so that a large blob value is never held whole: ftString and ftMemo
+    // in the table's code page (TQuery::CodePage()), every other type as AsString gives it. Throws as
+    // AsString does, and for a blob value that cannot be read (blank instead, and counted, when salvaging).
     void ReadStoredText(const std::function<void(std::string_view)>& piece) const;
-    // The same, whole.
+    // The same, whole: what the dump and the export's reference read.
     std::string StoredText() const;
-    // ftString only: the characters up to the first NUL as stored, what ReadStoredText gives, without a
-    // copy. Valid until the query moves.
-    std::string_view StoredString() const;
     // Whether the stored value is blank (ftBytes: all bytes zero, though AsString still gives them).
     bool IsNull() const;
     // The value decoded from the field's bytes in the current record (data/FieldValue.h): what AsString
@@ -86,7 +82,9 @@ private:
 
     TQuery* m_query;
     std::size_t m_index;
-    // Where the field lies in a record of the table, and how its value is decoded, taken when the query opens.
+    // What the reader knows of the field, the one way to it, taken when the query opens; where the field lies
+    // in a record of the table (copied from it: read for every value) and how its value is decoded.
+    const paradox::FieldInfo* m_info;
     std::uint32_t m_offset;
     std::uint32_t m_width;
     ValueDecoding m_decoding;

@@ -50,10 +50,11 @@ std::string_view alphaCharacters(std::span<const std::uint8_t> bytes)
 TField::TField(TQuery& query, std::size_t index)
     : m_query(&query)
     , m_index(index)
-    , m_offset((*query.m_fieldInfos)[index].offset)
-    , m_width((*query.m_fieldInfos)[index].width)
+    , m_info(&(*query.m_fieldInfos)[index])
+    , m_offset(m_info->offset)
+    , m_width(m_info->width)
     , m_decoding(fieldTypeRow(query.m_types[index]).decoding)
-    , m_sizeByte((*query.m_fieldInfos)[index].sizeByte)
+    , m_sizeByte(m_info->sizeByte)
 {
 }
 
@@ -64,7 +65,7 @@ const std::string& TField::FieldName() const
 
 char TField::ParadoxType() const
 {
-    return paradox::fieldLetter(m_query->m_table->fields()[m_index].code);
+    return paradox::fieldLetter(m_info->code);
 }
 
 TFieldType TField::DataType() const
@@ -74,14 +75,13 @@ TFieldType TField::DataType() const
 
 int TField::Size() const
 {
-    const paradox::FieldInfo& info = m_query->m_table->fields()[m_index];
     switch (DataType()) {
     case ftString:
     case ftBytes:
     case ftBCD:
-        return info.sizeByte;
+        return m_info->sizeByte;
     default:
-        return paradox::isBlob(info.code) ? info.sizeByte : 0;
+        return paradox::isBlob(m_info->code) ? m_info->sizeByte : 0;
     }
 }
 
@@ -89,7 +89,7 @@ bool TField::IsNull() const
 {
     if (m_query->m_eof)
         return true;
-    return paradox::isBlank((*m_query->m_fieldInfos)[m_index], heldBytes());
+    return paradox::isBlank(*m_info, heldBytes());
 }
 
 std::span<const std::uint8_t> TField::storedBytesOfTable() const
@@ -103,8 +103,7 @@ std::span<const std::uint8_t> TField::heldBytes() const
     const TQuery& query = *m_query;
     if (query.m_record.empty())
         return query.m_table->fieldBytes(m_index);
-    const paradox::FieldInfo& info = (*query.m_fieldInfos)[m_index];
-    return query.m_record.subspan(info.offset, info.width);
+    return query.m_record.subspan(m_offset, m_width);
 }
 
 std::string TField::AsString() const
@@ -125,7 +124,10 @@ void TField::AppendAsString(TextBuffer& out) const
         m_query->m_converter.appendWindows1252(out, alphaCharacters(value.bytes));
         return;
     case FieldValue::Kind::Blob:
-        ReadAsString([&out](std::string_view piece) { out += piece; });
+        if (DataType() == ftMemo)
+            readBlob([&](std::string_view stored) { m_query->m_converter.appendWindows1252(out, stored); });
+        else
+            readBlob([&out](std::string_view stored) { out += stored; });
         return;
     default:
         valuetext::appendValueText(out, value);
@@ -142,23 +144,25 @@ valuetext::ValueContext TField::valueContext() const
 
 void TField::ReadStoredText(const std::function<void(std::string_view)>& piece) const
 {
-    const TFieldType type = DataType();
-    if ((type != ftString && type != ftMemo) || m_query->m_eof) {
-        ReadAsString(piece);
+    KV_ASSERT(!m_query->m_eof,
+        m_query->m_fileName + ": field '" + FieldName() + "' has no value: the query is past its last record");
+    const FieldValue value = Value();
+    switch (value.kind) {
+    case FieldValue::Kind::Characters:
+        if (const std::string_view characters = alphaCharacters(value.bytes); !characters.empty())
+            piece(characters);
         return;
-    }
-    if (type == ftMemo) {
+    case FieldValue::Kind::Blob:
         readBlob(piece);
         return;
+    default: {
+        TextBuffer text;
+        valuetext::appendValueText(text, value);
+        if (!text.empty())
+            piece(text);
+        return;
     }
-    if (const std::string_view text = StoredString(); !text.empty())
-        piece(text);
-}
-
-std::string_view TField::StoredString() const
-{
-    KV_ASSERT(DataType() == ftString && !m_query->m_eof, "StoredString() asked of " + FieldName());
-    return alphaCharacters(heldBytes());
+    }
 }
 
 std::string TField::StoredText() const
@@ -166,29 +170,6 @@ std::string TField::StoredText() const
     std::string text;
     ReadStoredText([&text](std::string_view piece) { text += piece; });
     return text;
-}
-
-void TField::ReadAsString(const std::function<void(std::string_view)>& piece) const
-{
-    const TFieldType type = DataType();
-    if (!isBlobType(type) || m_query->m_eof) {
-        TextBuffer text;
-        AppendAsString(text);
-        if (!text.empty())
-            piece(text);
-        return;
-    }
-    if (type != ftMemo) {
-        readBlob(piece);
-        return;
-    }
-    TextBuffer converted;
-    readBlob([&](std::string_view stored) {
-        converted.clear();
-        m_query->m_converter.appendWindows1252(converted, stored);
-        if (!converted.empty())
-            piece(converted);
-    });
 }
 
 void TField::readBlob(const std::function<void(std::string_view)>& piece) const

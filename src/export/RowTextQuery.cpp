@@ -151,7 +151,7 @@ void RowRenderer::appendBlob(const Field& field, TextBuffer& row, const Spill& s
         return;
     }
     PieceSink<HexLiteral> sink { HexLiteral(), row, spill };
-    field.field->ReadAsString([&sink](std::string_view piece) { sink.take(piece); });
+    field.field->ReadStoredText([&sink](std::string_view piece) { sink.take(piece); });
     sink.literal.finish(row);
 }
 

@@ -160,7 +160,7 @@ TEST(WrittenTables, TextEndsAtItsFirstNulOrAtTheFieldsEnd)
         WrittenTable t(spec, records);
         for (std::size_t i = 0; i < expected.size(); ++i) {
             TField& name = t.field(i + 1, 0);
-            EXPECT_EQ(name.StoredString(), expected[i]) << "width " << width << ", record " << i + 1;
+            EXPECT_EQ(name.StoredText(), expected[i]) << "width " << width << ", record " << i + 1;
             EXPECT_EQ(name.AsString(), expected[i]) << "width " << width << ", record " << i + 1;
         }
     }

@@ -263,9 +263,9 @@ TEST(TextKernels, KV_TEXT_KERNELForcesAKernelAndFallsBackSayingSo)
 }
 
 #ifdef KV_FIXTURES_DIR
-// Every table of every export set of the fixtures: each value's AppendAsString and ReadAsString give its
-// AsString, and each record's RowText is the same by both ways (text of ftString and ftMemo as stored,
-// with its page's fold), or both fail with the same message.
+// Every table of every export set of the fixtures: each value's AppendAsString (and, but for the text of a
+// code page, its piecewise read) gives its AsString, and each record's RowText is the same by both ways (text of
+// ftString and ftMemo as stored, with its page's fold), or both fail with the same message.
 TEST(RowRenderer, GivesTheRowTextOfTheFieldsAsStringOnEveryFixtureTable)
 {
     const fs::path exports = fs::path(KV_FIXTURES_DIR) / "exports";
@@ -302,9 +302,12 @@ TEST(RowRenderer, GivesTheRowTextOfTheFieldsAsStringOnEveryFixtureTable)
                     TextBuffer appended("x");
                     field.AppendAsString(appended);
                     ASSERT_EQ(appended, "x" + text) << set.path() << " " << name << " field " << i;
-                    std::string pieces;
-                    field.ReadAsString([&pieces](std::string_view piece) { pieces += piece; });
-                    ASSERT_EQ(pieces, text) << set.path() << " " << name << " field " << i;
+                    // Text of the table's code page is read before its conversion; the rest as AsString gives it.
+                    if (field.DataType() != ftString && field.DataType() != ftMemo) {
+                        std::string pieces;
+                        field.ReadStoredText([&pieces](std::string_view piece) { pieces += piece; });
+                        ASSERT_EQ(pieces, text) << set.path() << " " << name << " field " << i;
+                    }
                 }
                 TextBuffer plainRow;
                 const std::string plainError = failureOf([&] { reference::renderRowText(query, plainRow); });
