@@ -17,6 +17,8 @@ using kv::test::FakeScriptWriter;
 using kv::test::RecordingWindow;
 using kv::test::ScratchFolder;
 
+// The positions, sizes and captions are the stored form's, which the user sees: restated here row by row on
+// purpose, so that a change to the window's description is a deliberate one.
 TEST(Form, ComponentsAsTheWindowStoresThem)
 {
     using kv::form::component;

@@ -4,6 +4,8 @@
 
 namespace {
 
+// The texts are the user's, fixed by the table of the run-time library's messages: a copy of that table
+// here is the point, so that a changed text shows as a failing test. The codes it lacks are the rule.
 TEST(InOutMessages, KnownCodesHaveTheirTextsAndOthersTheirNumber)
 {
     struct Case {
