@@ -146,6 +146,11 @@ void TField::ReadStoredText(const std::function<void(std::string_view)>& piece) 
 {
     KV_ASSERT(!m_query->m_eof,
         m_query->m_fileName + ": field '" + FieldName() + "' has no value: the query is past its last record");
+    // A blob's pieces at once: the export reads every memo so, and a blank one gives none.
+    if (m_decoding == ValueDecoding::Blob) {
+        readBlob(piece);
+        return;
+    }
     const FieldValue value = Value();
     switch (value.kind) {
     case FieldValue::Kind::Characters:
