@@ -2,6 +2,8 @@
 // Decimal digits written two at a time, for the texts of numbers and of dates and times (ValueText.cpp,
 // NumberText.cpp): within the data layer only.
 
+#include "base/Compiler.h"
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -72,7 +74,7 @@ inline unsigned decimalDigits(std::uint64_t value)
 
 // The decimal digits of `value` (below 10^8) written at `at`; returns their end. By a ladder of sizes, so
 // that a number costs its pairs of digits and no count of them: most numbers are of a few digits.
-[[gnu::always_inline]] inline char* writeSmallDecimal(char* at, std::uint32_t value)
+KV_ALWAYS_INLINE char* writeSmallDecimal(char* at, std::uint32_t value)
 {
     const auto lead = [&at](std::uint32_t digits) { // the first one or two digits
         if (digits < 10) {
@@ -107,7 +109,7 @@ inline unsigned decimalDigits(std::uint64_t value)
 }
 
 // The decimal digits of `value` written at `at`, two at a time; returns their end.
-[[gnu::always_inline]] inline char* writeDecimal(char* at, std::uint64_t value)
+KV_ALWAYS_INLINE char* writeDecimal(char* at, std::uint64_t value)
 {
     if (value < 100000000)
         return writeSmallDecimal(at, static_cast<std::uint32_t>(value));

@@ -3,6 +3,7 @@
 // stand, single blanks between words, nothing to trim, nothing above 127), the most of the A fields, is the
 // value as written, quoted, copied sixteen bytes at a time. Any other text is the cleaning's.
 
+#include "base/Compiler.h"
 #include "base/TextBuffer.h"
 #include "export/RowText.h"
 #include "export/TextByteClass.h"
@@ -36,7 +37,7 @@ static_assert(
 #if defined(__SSE2__)
 // The bytes of the sixteen that the cleaning does not keep as they stand: those below 33 (the blank among
 // them), those above 127 (below 33 too, compared as signed), the comma, the quote marks and the brackets.
-[[gnu::always_inline]] inline __m128i bytesNotKept(__m128i bytes)
+KV_ALWAYS_INLINE __m128i bytesNotKept(__m128i bytes)
 {
     const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
     return _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(33)), equal(',')),
@@ -45,7 +46,7 @@ static_assert(
 #endif
 
 // Copies `count` bytes, fewer than 16, from `from` to `to`, by loads of 8, 4, 2 or 1 bytes that may overlap.
-[[gnu::always_inline]] inline void copyShort(char* to, const char* from, std::size_t count)
+KV_ALWAYS_INLINE void copyShort(char* to, const char* from, std::size_t count)
 {
     const auto copyEnds = [&](auto word) {
         constexpr std::size_t kSize = sizeof word;
@@ -68,7 +69,7 @@ static_assert(
 
 // Writes the value of an A field as stored (its characters up to the first NUL) and returns true when it
 // is plain text (or empty: null); else writes nothing and returns false, and the cleaning takes the value.
-[[gnu::always_inline]] inline bool appendPlainAlpha(TextBuffer& row, std::span<const std::uint8_t> stored)
+KV_ALWAYS_INLINE bool appendPlainAlpha(TextBuffer& row, std::span<const std::uint8_t> stored)
 {
 #if defined(__SSE2__)
     const char* const field = reinterpret_cast<const char*>(stored.data());
@@ -130,7 +131,7 @@ static_assert(
 
 // appendCleanedText for the bytes of an A field as stored: its characters are those before the first NUL
 // (all of them when it has none). Plain text here, the rest by the cleaning.
-[[gnu::always_inline]] inline TextCleaning::Outcome appendCleanedAlpha(
+KV_ALWAYS_INLINE TextCleaning::Outcome appendCleanedAlpha(
     TextBuffer& row, std::span<const std::uint8_t> stored, const codepage::AsciiFold& ascii)
 {
     if (appendPlainAlpha(row, stored))

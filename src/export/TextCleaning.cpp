@@ -1,5 +1,6 @@
 #include "export/RowText.h"
 
+#include "base/Compiler.h"
 #include "export/PlainText.h"
 #include "export/TextByteClass.h"
 
@@ -24,7 +25,7 @@ struct KeptRun {
     __m128i bytes; // the 16 bytes as they were read: the run is written from them
 };
 
-[[gnu::always_inline]] inline KeptRun keptRun(const char* in)
+KV_ALWAYS_INLINE KeptRun keptRun(const char* in)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
