@@ -10,12 +10,6 @@
 
 namespace kv::cli {
 
-// Exit codes of the commands.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailed = 1; // the export or the check failed, the message says why
-inline constexpr int kExitUsage = 2; // the command line itself is wrong
-inline constexpr int kExitSalvaged = 3; // --salvage: the script is written with losses, each reported
-
 // Adds "export [-s DIR] [-o FILE]" to `app`.
 void addExportCommand(CLI::App& app, Run& run);
 

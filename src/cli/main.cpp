@@ -26,8 +26,6 @@ constexpr kv::cli::Register kCommands[] = {
     kv::cli::addCheckCommand,
 };
 
-constexpr int kUsageError = 2;
-
 // The end of --help: how the commands are used, and what the exit codes say.
 constexpr char kHelpFooter[] = R"(Examples:
   kelvatrope export                 ./V4SourceFiles to ./KelvatropeV4Data.sql
@@ -83,7 +81,7 @@ int reported(int code)
 {
     if (!std::cout.flush()) {
         std::cerr << "kelvatrope: error: cannot write to standard output\n";
-        return 1;
+        return kv::cli::kExitFailed;
     }
     return code;
 }
@@ -130,15 +128,15 @@ int runCommand(int argc, char** argv)
         const std::string command = typedCommand(app, argc, argv);
         std::cerr << "kelvatrope: " << usageError(app, e, argc, argv) << "\nRun 'kelvatrope "
                   << (command.empty() ? "" : command + " ") << "--help' for more.\n";
-        return kUsageError;
+        return kv::cli::kExitUsage;
     }
-    int code = 1;
+    int code = kv::cli::kExitFailed;
     try {
-        code = run ? run() : kUsageError;
+        code = run ? run() : kv::cli::kExitUsage;
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "kelvatrope: " << e.what() << '\n';
-        return 1;
+        return kv::cli::kExitFailed;
     }
     return reported(code);
 }
@@ -164,7 +162,7 @@ int main()
                      "prompt: open one in this folder and type kelvatrope --help. The window is\n"
                      "kelvatrope-convert.exe, beside it.\n\n";
         kv::cli::waitForKey("Press any key to close this window.");
-        return kUsageError;
+        return kv::cli::kExitUsage;
     }
     const int code = runCommand(argc, argv.data());
     if (ownConsole)
