@@ -8,6 +8,7 @@
 #include "export/SQLFileCreate.h"
 #include "export/ScriptFile.h"
 #include "platform/Platform.h"
+#include "support/ExportRunSupport.h"
 #include "support/TableWriter.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,7 @@ namespace {
 
 std::string contentsOf(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    return readFile(path.string());
 }
 
 // What a script is made of, read back from its lines: the records of each INSERT statement in order, and
