@@ -315,9 +315,10 @@ private slots:
                     w.grab().save(dir + "/window-exporting.png");
             };
             QTest::mouseClick(w.ConvertBtn, Qt::LeftButton);
+            // The tables are written on a thread of their own: the window lives until the end's box is saved.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir + "/box-finished.png"), 30000);
         }
         QVERIFY(QFile::exists(dir + "/window-exporting.png"));
-        QVERIFY(QFile::exists(dir + "/box-finished.png"));
     }
 };
 
