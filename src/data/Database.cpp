@@ -4,6 +4,7 @@
 #include "base/Exceptions.h"
 #include "base/Text.h"
 #include "data/FieldNames.h"
+#include "paradox/BlobFile.h"
 #include "paradox/Table.h"
 #include "platform/Platform.h"
 
@@ -45,6 +46,11 @@ bool isTableName(std::string_view name)
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     });
+}
+
+std::array<std::string, 2> filesReadFor(const std::string& tableFile)
+{
+    return { tableFile, paradox::blobFileName(tableFile) };
 }
 
 // TDatabase

@@ -10,6 +10,7 @@
 #include "data/FieldType.h"
 #include "data/FieldValue.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,10 @@ private:
 
 // Whether `name` is a name the query takes ("select * from NAME"): letters, digits and "_", at least one.
 bool isTableName(std::string_view name);
+
+// The files a query reads for the table file `tableFile` ("appres.db"): the table, and the blob file beside
+// it ("appres.mb"), each looked for in any letter case.
+std::array<std::string, 2> filesReadFor(const std::string& tableFile);
 
 class TDatabase {
 public:

@@ -4,8 +4,8 @@
 
 #include "base/Exceptions.h"
 #include "base/Text.h"
+#include "data/Database.h"
 #include "export/ExportRun.h"
-#include "paradox/BlobFile.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ void checkNotASource(const std::string& landing, const std::string& sourceFolder
     const std::string name = platform::fileNameOf(landing);
     for (const auto required : RequiredSourceFiles) {
         const std::string table(required);
-        for (const std::string& read : { table, paradox::blobFileName(table) }) {
+        for (const std::string& read : filesReadFor(table)) {
             bool taken = inSourceFolder && equalsIgnoringAsciiCase(name, read);
             for (const std::string& found : platform::findFiles(sourceFolder, read))
                 taken = taken || platform::sameFile(landing, platform::joinPath(sourceFolder, found));
