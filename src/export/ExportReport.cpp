@@ -82,8 +82,8 @@ void addSqlcmd(std::vector<std::string>& lines, const SqlcmdAdvice& advice, cons
     lines.emplace_back("");
     lines.emplace_back("Run the script on the version-5 server with sqlcmd, SERVER being the server's name:");
     lines.push_back("  " + sqlcmdLine(advice, scriptName));
-    lines.emplace_back("  -E signs in as you (-U NAME -P PASSWORD for a SQL Server login); -b makes sqlcmd end");
-    lines.emplace_back("  with an error code at the first error.");
+    lines.emplace_back("  -E signs in as you (-U NAME for a SQL Server login: sqlcmd asks for its password);");
+    lines.emplace_back("  -b makes sqlcmd end with an error code at the first error.");
     std::string x = "  -x keeps sqlcmd from reading \"$(\" in the data as the start of a scripting variable";
     if (advice.substitution) {
         lines.push_back(x + ": the script holds one,");
