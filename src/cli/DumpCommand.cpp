@@ -140,7 +140,7 @@ void addDumpCommand(CLI::App& app, Run& run)
             std::cout.flush();
             if (!std::cout)
                 throw EInOutError(101);
-            return 0;
+            return kExitSuccess;
         };
     });
 }
