@@ -25,13 +25,13 @@ void appendIntegerText(TextBuffer& out, std::int64_t value);
 // trailing zeros dropped; plain form when the rounded value is at least 0.0001 and below 1E15 in magnitude,
 // else "1E-5", "1.5E20", "-2.5E-7". Zero (and minus zero) is "0".
 std::string floatText(double value);
-// The same text appended to `out` (inline below). Most values take a short way (whole numbers, amounts of up
-// to 4 decimals, values whose shortest exact text has at most 15 digits) that gives the same text as the
-// full rounding.
+// The same text appended to `out` (inline below). Most values take a fast path (whole numbers, amounts of up to
+// 4 decimals, values whose shortest exact text has at most 15 digits) that gives the same text as the full
+// rounding.
 void appendFiniteFloatText(TextBuffer& out, double value);
 // appendFiniteFloatText of any value but a whole number below 1E15.
 void appendOtherFloatText(TextBuffer& out, double value);
-// floatText by the full rounding to 15 digits alone, without the short ways: what they are tested against.
+// floatText by the full rounding to 15 digits alone, without the fast paths: their reference.
 std::string floatTextRoundedTo15Digits(double value);
 
 // #, as a count of ten-thousandths (FieldValue::Kind::Bcd): at most four decimals, plain form, trailing

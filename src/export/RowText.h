@@ -20,7 +20,7 @@
 //
 // Only the boolean field becomes 1 or 0: a text such as "Trueman" or "FALSE alarm" is written as it is.
 //
-// RowRenderer is the export's way: it writes each value from the data layer's decoding of it (TField::Value)
+// RowRenderer is the export's fast path: it writes each value from the data layer's decoding of it (TField::Value)
 // and cleans text as it goes. The same rules applied step by step to the value texts are its reference
 // (RowTextReference.h), which the tests and the fuzzer hold it to.
 
