@@ -116,6 +116,9 @@ struct TableInfo {
     std::string sortOrderName; // "ascii", "intl", "ANSIINTL", ...; empty for 3.x
 };
 
+// One open table and its cursor. The cursor (the current record, and how many follow it in its block) is
+// held here, so that a step within a block is made without a call; everything else (the files, the header,
+// the chain and the walk's place in it) is kept in Table.cpp, so that this header stays light.
 class Table {
 public:
     // Opens the table file at `dbPath`; its blob file is the file beside it with the extension .mb in any
@@ -130,17 +133,19 @@ public:
     static std::unique_ptr<Table> open(
         std::unique_ptr<ByteSource> db, std::string dbName, std::unique_ptr<ByteSource> mb, std::string mbName);
 
-    virtual ~Table() = default;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    ~Table();
 
-    virtual const TableInfo& info() const = 0;
-    virtual const std::vector<FieldInfo>& fields() const = 0;
+    const TableInfo& info() const;
+    const std::vector<FieldInfo>& fields() const;
     // The file name used in messages ("appres.db").
-    virtual const std::string& fileName() const = 0;
+    const std::string& fileName() const;
     // The records the block chain holds: the header's count, or fewer in a table opened for salvage.
-    virtual std::uint64_t chainRecordCount() const = 0;
+    std::uint64_t chainRecordCount() const;
 
     // Goes back to before the first record.
-    virtual void rewind() = 0;
+    void rewind();
     // Moves to the next record in block-chain order; false once past the last. Throws EDatabaseError on a
     // damaged block or chain. A step within a block is made here, without a call; the next block is read
     // by nextBlock.
@@ -157,7 +162,7 @@ public:
     std::uint64_t recordNumber() const { return m_recordNumber; }
 
     // The bytes of field `index` in the current record.
-    virtual std::span<const std::uint8_t> fieldBytes(std::size_t index) const = 0;
+    std::span<const std::uint8_t> fieldBytes(std::size_t index) const;
     // The bytes of the current record: each field's bytes lie at its offset, its width long.
     std::span<const std::uint8_t> recordBytes() const
     {
@@ -171,32 +176,19 @@ public:
     std::string blobValue(std::size_t index) const;
     // The same value given to `piece` in order, in pieces of at most 64 KB (none for a blank value), so that
     // a large value is never held whole. Everything blobValue checks is checked before the first piece.
-    virtual void readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const = 0;
-
-protected:
-    // Moves to the first record of the next block that holds one (setRecord), or past the last record
-    // (clearRecord) and returns false.
-    virtual bool nextBlock() = 0;
-    // The walk is on `record` (`recordSize` bytes), numbered `number`, with `laterInBlock` records after it
-    // in its block, `recordSize` bytes apart.
-    void setRecord(const std::uint8_t* record, std::size_t recordSize, std::size_t laterInBlock, std::uint64_t number)
-    {
-        m_record = record;
-        m_recordSize = recordSize;
-        m_laterInBlock = laterInBlock;
-        m_recordNumber = number;
-    }
-    // The walk is on no record, and recordNumber gives `number`.
-    void clearRecord(std::uint64_t number)
-    {
-        m_record = nullptr;
-        m_laterInBlock = 0;
-        m_recordNumber = number;
-    }
-    // The current record; null when there is none.
-    const std::uint8_t* currentRecord() const { return m_record; }
+    void readBlob(std::size_t index, const std::function<void(std::string_view)>& piece) const;
 
 private:
+    struct State;
+
+    explicit Table(std::unique_ptr<State> state);
+
+    // Moves to the first record of the next block that holds one, or past the last record and returns false.
+    bool nextBlock();
+
+    std::unique_ptr<State> m_state;
+    // The current record (null when there is none), `m_recordSize` bytes long, with `m_laterInBlock`
+    // records after it in its block, each `m_recordSize` bytes after the one before.
     const std::uint8_t* m_record = nullptr;
     std::size_t m_recordSize = 0;
     std::size_t m_laterInBlock = 0;
