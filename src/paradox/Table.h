@@ -81,18 +81,28 @@ constexpr const FieldCodeInfo* findFieldCode(std::uint8_t typeByte)
     return nullptr;
 }
 
+// The row of a field code; for a value that is no field code, a row with the letter '?' that is no blob.
+// A row by value, not a pointer: under the undefined-behaviour sanitizer GCC no longer takes a pointer's
+// compare with null as a constant, and these answers are used in static_asserts.
+constexpr FieldCodeInfo fieldCodeRow(FieldCode code)
+{
+    for (const FieldCodeInfo& row : kFieldCodes) {
+        if (row.code == code)
+            return row;
+    }
+    return { code, '?', 0, false };
+}
+
 // The letter of a field code; '?' for a value that is no field code.
 constexpr char fieldLetter(FieldCode code)
 {
-    const FieldCodeInfo* row = findFieldCode(static_cast<std::uint8_t>(code));
-    return row != nullptr ? row->letter : '?';
+    return fieldCodeRow(code).letter;
 }
 
 // M, B, F, O and G keep their values in the blob file.
 constexpr bool isBlob(FieldCode code)
 {
-    const FieldCodeInfo* row = findFieldCode(static_cast<std::uint8_t>(code));
-    return row != nullptr && row->blob;
+    return fieldCodeRow(code).blob;
 }
 
 struct FieldInfo {
