@@ -39,6 +39,51 @@ std::string tableNameOfQuery(const std::string& text)
     return std::string(words[3]);
 }
 
+EDatabaseError tableMissing(const std::string& folder, const std::string& fileName)
+{
+    return EDatabaseError(shownName(platform::joinPath(folder, fileName))
+        + ": the table does not exist (no file of that name in any letter case)");
+}
+
+struct FoundTable {
+    std::unique_ptr<paradox::Table> table;
+    std::string fileName; // as found
+};
+
+// The table file `wanted` ("appres.db") found in `folder` in any letter case, and opened: its blob file is
+// looked for beside it in the same way, and both are checked for a change while they are read
+// (paradox::Table::openFile).
+FoundTable openInFolder(const std::string& folder, const std::string& wanted, bool salvage)
+{
+    const std::vector<std::string> found = platform::findFiles(folder, wanted);
+    if (const auto other = found.empty() ? platform::somethingElseNamed(folder, wanted) : std::nullopt)
+        throw EDatabaseError(platform::notARegularFile(platform::joinPath(folder, *other)));
+    if (found.empty())
+        throw tableMissing(folder, wanted);
+    if (found.size() > 1)
+        throw EDatabaseError(platform::caseTwinsMessage(folder, found));
+    return { paradox::Table::openFile(platform::joinPath(folder, found[0]), salvage), found[0] };
+}
+
+// The same lookup among tables in memory, which never change.
+FoundTable openInMemory(const MemoryFolder& tables, const std::string& wanted, bool salvage)
+{
+    const std::vector<std::string> found = tables.find(wanted);
+    if (found.empty())
+        throw tableMissing(tables.name(), wanted);
+    if (found.size() > 1)
+        throw EDatabaseError(platform::caseTwinsMessage(tables.name(), found));
+    const std::vector<std::string> blobFiles = tables.find(paradox::blobFileName(found[0]));
+    const bool oneBlobFile = blobFiles.size() == 1;
+    std::unique_ptr<paradox::Table> table = paradox::Table::open(tables.source(found[0]), found[0],
+        oneBlobFile ? tables.source(blobFiles[0]) : nullptr, oneBlobFile ? blobFiles[0] : std::string(), salvage);
+    // Refused once the table itself is known to be sound, as beside a file, so that its own damage is
+    // reported first.
+    if (blobFiles.size() > 1)
+        throw EDatabaseError(platform::caseTwinsMessage(tables.name(), blobFiles));
+    return { std::move(table), found[0] };
+}
+
 } // namespace
 
 bool isTableName(std::string_view name)
@@ -66,6 +111,12 @@ void TDatabase::Open()
 {
     if (m_connected)
         return;
+    if (MemoryTables) {
+        m_connectedToMemory = true;
+        m_folder = MemoryTables->name();
+        m_connected = true;
+        return;
+    }
     const std::string what = "Database " + DatabaseName + ": ";
     std::vector<std::string> folders;
     for (const std::string& line : Params) {
@@ -89,6 +140,7 @@ void TDatabase::Open()
     default:
         throw EDatabaseError(folder + ": the path of the tables is not a folder");
     }
+    m_connectedToMemory = false;
     m_folder = folder;
     m_connected = true;
 }
@@ -152,18 +204,12 @@ void TQuery::Open()
               "of letters, digits and \"_\"");
 
     m_database->Open();
-    const std::string& folder = m_database->folder();
     const std::string wanted = name + ".db";
-    const std::vector<std::string> found = platform::findFiles(folder, wanted);
-    if (const auto other = found.empty() ? platform::somethingElseNamed(folder, wanted) : std::nullopt)
-        throw EDatabaseError(platform::notARegularFile(platform::joinPath(folder, *other)));
-    if (found.empty())
-        throw EDatabaseError(shownName(platform::joinPath(folder, wanted))
-            + ": the table does not exist (no file of that name in any letter case)");
-    if (found.size() > 1)
-        throw EDatabaseError(platform::caseTwinsMessage(folder, found));
-
-    std::unique_ptr<paradox::Table> table = paradox::Table::openFile(platform::joinPath(folder, found[0]), Salvage);
+    KV_ASSERT(!m_database->m_connectedToMemory || m_database->MemoryTables,
+        "TQuery::Open: the tables in memory that the database connected to were taken away");
+    FoundTable found = m_database->m_connectedToMemory ? openInMemory(*m_database->MemoryTables, wanted, Salvage)
+                                                       : openInFolder(m_database->folder(), wanted, Salvage);
+    std::unique_ptr<paradox::Table> table = std::move(found.table);
     m_losses = SalvageLosses {};
     m_losses.missingRecords = table->info().recordCount - table->chainRecordCount();
     const paradox::TableInfo& info = table->info();
@@ -174,7 +220,7 @@ void TQuery::Open()
     FieldNames names = decodeFieldNames(*table, m_converter);
     m_fieldNames = std::move(names.utf8);
     m_fieldNamesProblem = std::move(names.problem);
-    m_fileName = found[0];
+    m_fileName = std::move(found.fileName);
     m_table = std::move(table);
     m_fieldInfos = &m_table->fields();
     m_fields.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // The data layer the program talks to, in place of the database components it was built on: a database
-// connected to a folder of Paradox tables through one "path=" parameter, a forward query of the form
-// "select * from NAME", and the fields of its current record with their values as text.
+// connected to a folder of Paradox tables through one "path=" parameter (or, for the tests and the fuzzer,
+// to tables held in memory), a forward query of the form "select * from NAME", and the fields of its
+// current record with their values as text.
 //
 // Values as text are fixed here, never taken from the machine's locale: decimal separator ".", short date
 // format "yyyy-mm-dd", long time format "hh:nn:ss" (24 hours).
@@ -9,6 +10,7 @@
 #include "data/CodePage.h"
 #include "data/FieldType.h"
 #include "data/FieldValue.h"
+#include "data/MemoryFolder.h"
 
 #include <array>
 #include <cstdint>
@@ -116,14 +118,18 @@ public:
     bool LoginPrompt = false;
     // At connection exactly one line "path=<folder>" (the folder may end in a separator).
     std::vector<std::string> Params;
+    // Tables held in memory in place of the folder: when set, the database connects to them and reads no
+    // "path=" line. A query looks its table up in them as they are when it opens, as in a folder; an open
+    // query reads what it opened to its end, whatever is put in its place.
+    std::optional<MemoryFolder> MemoryTables;
 
     bool Connected() const { return m_connected; }
-    // Connects to the folder of the "path=" line. Throws EDatabaseError when Params holds no such line, or
-    // more than one, or the folder does not exist.
+    // Connects to the folder of the "path=" line, or to MemoryTables when they are set. Throws
+    // EDatabaseError when Params holds no such line, or more than one, or the folder does not exist.
     void Open();
     // Disconnects; closes the queries on this database. Safe when not connected.
     void Close();
-    // The connected folder, as the "path=" line gave it.
+    // The connected folder, as the "path=" line gave it; for tables in memory, their name.
     const std::string& folder() const { return m_folder; }
 
 private:
@@ -134,6 +140,7 @@ private:
 
     bool m_connected = false;
     std::string m_folder;
+    bool m_connectedToMemory = false; // to MemoryTables, not a folder
     std::vector<TQuery*> m_queries;
 };
 
@@ -150,11 +157,11 @@ public:
 
     // Opens the query on its first record. Only "select * from NAME" is accepted (any letter case, blanks
     // between the words, NAME of letters, digits and "_"); NAME is looked up as NAME.db in the connected
-    // folder without regard to letter case (a folder of that name is not the table). A database that is not
-    // connected is connected first (TDatabase::Open). Throws EDatabaseError: another text, table missing
-    // (naming the file it looked for), two files differing only in case (naming both), a table that cannot
-    // be read, or a field name that cannot be read in the table's code page. Does nothing when the query is
-    // open.
+    // folder (or tables in memory) without regard to letter case (a folder of that name is not the table),
+    // its blob file as NAME.mb beside it in the same way. A database that is not connected is connected
+    // first (TDatabase::Open). Throws EDatabaseError: another text, table missing (naming the file it looked
+    // for), two files differing only in case (naming both), a table that cannot be read, or a field name
+    // that cannot be read in the table's code page. Does nothing when the query is open.
     void Open();
     void Close();
     bool Active() const { return m_table != nullptr; }
@@ -194,7 +201,7 @@ public:
 
     int FieldCount() const;
     TField& Fields(int index);
-    // The table file that the query opened ("appres.db" as found in the folder).
+    // The table file that the query opened ("appres.db" as found in the folder or in memory).
     const std::string& TableFileName() const;
     // The open table's code page, which its text values and field names are in.
     const codepage::Converter& CodePage() const { return m_converter; }

@@ -57,6 +57,38 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
+// Bytes in memory, shared, given in place as a mapped file gives them. They never change.
+class MappedMemorySource final : public ByteSource {
+public:
+    explicit MappedMemorySource(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+    std::uint64_t size() const override { return m_bytes->size(); }
+    bool readAt(std::uint64_t offset, void* buffer, std::size_t count) const override
+    {
+        if (!holds(offset, count))
+            return false;
+        if (count != 0)
+            std::memcpy(buffer, m_bytes->data() + offset, count);
+        return true;
+    }
+    const std::uint8_t* inPlace(std::uint64_t offset, std::size_t count) const override
+    {
+        // As a file's: nothing for no bytes, or for bytes that are not all there.
+        return count != 0 && holds(offset, count) ? m_bytes->data() + offset : nullptr;
+    }
+    bool mapped() const override { return true; }
+
+private:
+    bool holds(std::uint64_t offset, std::size_t count) const
+    {
+        return offset <= m_bytes->size() && count <= m_bytes->size() - offset;
+    }
+
+    std::shared_ptr<const std::vector<std::uint8_t>> m_bytes;
+};
+
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(platform::InputFile file)
@@ -140,6 +172,11 @@ private:
 std::unique_ptr<ByteSource> memorySource(std::vector<std::uint8_t> bytes)
 {
     return std::make_unique<MemorySource>(std::move(bytes));
+}
+
+std::unique_ptr<ByteSource> mappedMemorySource(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
+{
+    return std::make_unique<MappedMemorySource>(std::move(bytes));
 }
 
 std::unique_ptr<ByteSource> fileSource(platform::InputFile file)

@@ -43,8 +43,11 @@ public:
     const std::uint8_t* bytesAt(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& buffer) const;
 };
 
-// Bytes in memory.
+// Bytes in memory, given only by copying (readAt).
 std::unique_ptr<ByteSource> memorySource(std::vector<std::uint8_t> bytes);
+// Bytes in memory shared with whoever holds them, given in place and read as a mapped file is: a table
+// held in memory is then read along the same path as the program reads a file.
+std::unique_ptr<ByteSource> mappedMemorySource(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
 // An open file; short reads are continued until the count is read or the file ends.
 std::unique_ptr<ByteSource> fileSource(platform::InputFile file);
 

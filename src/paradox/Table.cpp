@@ -212,14 +212,14 @@ std::unique_ptr<Table> Table::openFile(const std::string& dbPath, bool salvage)
     return std::unique_ptr<Table>(new Table(std::move(state)));
 }
 
-std::unique_ptr<Table> Table::open(
-    std::unique_ptr<ByteSource> db, std::string dbName, std::unique_ptr<ByteSource> mb, std::string mbName)
+std::unique_ptr<Table> Table::open(std::unique_ptr<ByteSource> db, std::string dbName, std::unique_ptr<ByteSource> mb,
+    std::string mbName, bool salvage)
 {
     KV_ASSERT(db != nullptr, "Table::open needs a source for the table");
     if (mbName.empty())
         mbName = blobFileName(dbName);
-    return std::unique_ptr<Table>(new Table(
-        std::make_unique<State>(std::move(db), std::move(dbName), BlobFile(std::move(mb), std::move(mbName)), false)));
+    return std::unique_ptr<Table>(new Table(std::make_unique<State>(
+        std::move(db), std::move(dbName), BlobFile(std::move(mb), std::move(mbName)), salvage)));
 }
 
 } // namespace kv::paradox

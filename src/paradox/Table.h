@@ -139,9 +139,9 @@ public:
     static std::unique_ptr<Table> openFile(const std::string& dbPath, bool salvage = false);
 
     // Opens a table from byte sources; `mb` may be null (no blob file). `dbName` and `mbName` are the
-    // names used in messages. Throws EDatabaseError.
-    static std::unique_ptr<Table> open(
-        std::unique_ptr<ByteSource> db, std::string dbName, std::unique_ptr<ByteSource> mb, std::string mbName);
+    // names used in messages. Throws EDatabaseError. `salvage` as for openFile.
+    static std::unique_ptr<Table> open(std::unique_ptr<ByteSource> db, std::string dbName,
+        std::unique_ptr<ByteSource> mb, std::string mbName, bool salvage = false);
 
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;

@@ -270,6 +270,13 @@ void saveTable(const WrittenTable& table, const std::string& dbPath, const std::
         writeFile(mbPath.empty() ? defaultMbPath(dbPath) : mbPath, table.mb);
 }
 
+void putTable(MemoryFolder& folder, const WrittenTable& table, const std::string& dbName, const std::string& mbName)
+{
+    folder.put(dbName, table.db);
+    if (table.hasMb)
+        folder.put(mbName.empty() ? defaultMbPath(dbName) : mbName, table.mb);
+}
+
 std::unique_ptr<paradox::Table> openWritten(const WrittenTable& table, const std::string& dbName, std::string mbName)
 {
     if (mbName.empty())

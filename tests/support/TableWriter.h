@@ -10,6 +10,7 @@
 //     WrittenTable t = writeTable(spec, { { Value::text("101"), Value::number(89.5), Value::blob("Sea view") } });
 //     auto table = openWritten(t, "approoms.db");
 
+#include "data/MemoryFolder.h"
 #include "paradox/Table.h"
 
 #include <cstdint>
@@ -120,6 +121,11 @@ WrittenTable writeTableFile(const std::string& dbPath, const TableSpec& spec, st
 // Writes a table built in memory to `dbPath` and, when it has one, its .mb to `mbPath` (default: dbPath
 // with the extension .mb). Throws std::runtime_error.
 void saveTable(const WrittenTable& table, const std::string& dbPath, const std::string& mbPath = {});
+
+// Puts a table built in memory into `folder` as `dbName` and, when it has one, its .mb as `mbName`
+// (default: dbName with the extension .mb), for the data layer to query without a folder on disk.
+void putTable(
+    MemoryFolder& folder, const WrittenTable& table, const std::string& dbName, const std::string& mbName = {});
 
 // Opens a table built in memory with the reader; its .mb, if any, is given as `mbName`
 // (default: dbName with the extension .mb).
