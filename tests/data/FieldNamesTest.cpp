@@ -5,9 +5,7 @@
 #include "data/CaseFold.h"
 #include "data/CodePage.h"
 #include "data/Database.h"
-#include "platform/Platform.h"
 #include "support/TableWriter.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +19,13 @@ using namespace kv;
 using kv::test::TableSpec;
 using kv::test::Value;
 
-// A table written as appres.db into a folder of its own; open() opens "select * from appres" on it.
-class WrittenFolder {
+// A table put as appres.db into tables in memory; open() opens "select * from appres" on it.
+class WrittenQuery {
 public:
-    WrittenFolder(const TableSpec& spec, const std::vector<std::vector<Value>>& records)
+    WrittenQuery(const TableSpec& spec, const std::vector<std::vector<Value>>& records)
     {
-        kv::test::saveTable(kv::test::writeTable(spec, records), platform::joinPath(m_folder.path(), "appres.db"));
-        m_database.Params = { "path=" + m_folder.path() };
+        m_database.MemoryTables.emplace();
+        kv::test::putTable(*m_database.MemoryTables, kv::test::writeTable(spec, records), "appres.db");
         m_query.SQL = { "select * from appres" };
     }
     TQuery& open()
@@ -37,7 +35,6 @@ public:
     }
 
 private:
-    kv::test::TempFolder m_folder;
     TDatabase m_database;
     TQuery m_query { m_database };
 };
@@ -130,8 +127,8 @@ TEST(FieldNames, DecodedFromTheTablesCodePageAndCheckedAsTheServerComparesColumn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WrittenFolder folder(tableOfNames(c.codePage, c.sortOrder, c.stored), { std::vector<Value>(c.stored.size()) });
-        TQuery& query = folder.open();
+        WrittenQuery written(tableOfNames(c.codePage, c.sortOrder, c.stored), { std::vector<Value>(c.stored.size()) });
+        TQuery& query = written.open();
         EXPECT_EQ(namesOf(query), c.utf8);
         EXPECT_EQ(query.FieldNamesProblem().value_or(""), c.problem);
     }
@@ -165,10 +162,10 @@ TEST(FieldNames, ANameThatCannotBeReadRefusesTheTableAtOpen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WrittenFolder folder(tableOfNames(c.codePage, c.sortOrder, c.stored), { std::vector<Value>(c.stored.size()) });
+        WrittenQuery written(tableOfNames(c.codePage, c.sortOrder, c.stored), { std::vector<Value>(c.stored.size()) });
         std::string message;
         try {
-            folder.open();
+            written.open();
         } catch (const EDatabaseError& error) {
             message = error.what();
         }
@@ -228,8 +225,8 @@ TEST(FieldNames, TheSortOrderOfA3xTableTellsItsCodePage)
         spec.fields = { { "\x88\xAC\xEF", 'A', 20 } };
         // Russian in cp866: the Cyrillic letters that the export's cleaning drops, read as 437 they would be
         // Latin look-alikes.
-        WrittenFolder folder(spec, { { Value::text("\x8C\xAE\xE1\xAA\xA2\xA0 1") } });
-        TQuery& query = folder.open();
+        WrittenQuery written(spec, { { Value::text("\x8C\xAE\xE1\xAA\xA2\xA0 1") } });
+        TQuery& query = written.open();
         EXPECT_EQ(query.TableInfo().codePage, c.codePage);
         EXPECT_EQ(query.Fields(0).FieldName(), c.name);
         if (c.codePage == 866) {

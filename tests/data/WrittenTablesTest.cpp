@@ -4,9 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "data/Database.h"
-#include "platform/Platform.h"
 #include "support/TableWriter.h"
-#include "support/TempFolder.h"
 
 #include "support/ExpectThrow.h"
 
@@ -21,13 +19,13 @@ namespace {
 using namespace kv;
 using kv::test::Value;
 
-// Writes the table as appres.db into a folder of its own and opens "select * from appres" on it.
+// Puts the table as appres.db into tables in memory and opens "select * from appres" on it.
 class WrittenTable {
 public:
     WrittenTable(const kv::test::TableSpec& spec, const std::vector<std::vector<Value>>& records)
     {
-        kv::test::saveTable(kv::test::writeTable(spec, records), platform::joinPath(m_folder.path(), "appres.db"));
-        m_database.Params = { "path=" + m_folder.path() + platform::kPathSeparator };
+        m_database.MemoryTables.emplace();
+        kv::test::putTable(*m_database.MemoryTables, kv::test::writeTable(spec, records), "appres.db");
         m_database.Open();
         m_query.SQL = { "select * from appres" };
         m_query.Open();
@@ -58,7 +56,6 @@ private:
             throw std::runtime_error("no record " + std::to_string(number));
     }
 
-    kv::test::TempFolder m_folder;
     TDatabase m_database;
     TQuery m_query { m_database };
 };

@@ -6,7 +6,6 @@
 #include "export/RowTextReference.h"
 #include "platform/Platform.h"
 #include "support/TableWriter.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -163,10 +162,9 @@ TEST(RowRenderer, DecodedNumbersAndDatesGiveTheRowTextOfTheirAsString)
         records.push_back(record);
     }
 
-    kv::test::TempFolder folder;
-    kv::test::saveTable(kv::test::writeTable(spec, records), platform::joinPath(folder.path(), "appres.db"));
     TDatabase database;
-    database.Params = { "path=" + folder.path() + platform::kPathSeparator };
+    database.MemoryTables.emplace();
+    kv::test::putTable(*database.MemoryTables, kv::test::writeTable(spec, records), "appres.db");
     TQuery query(database);
     query.SQL = { "select * from appres" };
     query.Open();

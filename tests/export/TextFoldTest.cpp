@@ -24,21 +24,19 @@ namespace {
 using namespace kv;
 using kv::test::Value;
 
-// A table written as appres.db into a folder of its own, open as "select * from appres".
+// A table put as appres.db into tables in memory, open as "select * from appres".
 class WrittenQuery {
 public:
     WrittenQuery(const kv::test::TableSpec& spec, const std::vector<std::vector<Value>>& records)
     {
-        kv::test::saveTable(kv::test::writeTable(spec, records), platform::joinPath(m_folder.path(), "appres.db"));
-        m_database.Params = { "path=" + m_folder.path() };
+        m_database.MemoryTables.emplace();
+        kv::test::putTable(*m_database.MemoryTables, kv::test::writeTable(spec, records), "appres.db");
         m_query.SQL = { "select * from appres" };
         m_query.Open();
     }
     TQuery& query() { return m_query; }
-    const std::string& folder() const { return m_folder.path(); }
 
 private:
-    kv::test::TempFolder m_folder;
     TDatabase m_database;
     TQuery m_query { m_database };
 };
@@ -203,8 +201,9 @@ TEST(CleaningReport, FindsTheFirstDollarParenthesisAsWritten)
     // A field's name is written as it stands: record 0 is the name.
     spec.fields = { { "Cost$(x)", 'A', 20 } };
     WrittenQuery written(spec, { { Value::text("1") } });
+    const kv::test::TempFolder folder;
     ScriptFile script;
-    script.create(platform::joinPath(written.folder(), "script.sql"));
+    script.create(platform::joinPath(folder.path(), "script.sql"));
     const TableFigures figures = SQLFileCreate(written.query(), script, "Appres");
     script.close();
     ASSERT_TRUE(figures.text.substitution.has_value());
