@@ -2,32 +2,35 @@
 // blob file:
 //   u32 (little-endian) length of the .db, the .db's bytes, then the .mb's bytes (no .mb when none follow).
 // Inputs shorter than 4 bytes, or whose length passes the end, are a .db alone.
-// The reader opens the table from memory, walks every record and reads every field's bytes and every blob;
-// then the data layer opens the same table from files and gives AsString of every field of every record,
+// The reader opens the table from memory (read by copying), walks every record and reads every field's bytes
+// and every blob; then the data layer opens the same table from memory (read in place, as a mapped file is)
+// and gives AsString of every field of every record,
 // and every record is rendered by the export (RowRenderer), once by each kernel of the cleaning this processor
 // has, and by its reference (RowTextReference.h): their bytes, or their failures' texts, must be the same;
-// then SQLFileCreate writes the table's block of statements, every record through RowText.
+// then SQLFileCreate writes the table's block of statements, every record through RowText, to the null
+// device. Nothing is written to a temporary file.
 // Any damage must end in EDatabaseError (ExportFailure from the export); anything else (another
 // exception, a crash, a hang, a leak) is a finding, and so is any difference between the renderings: it
 // aborts, saying what differed.
 
 #include "base/Exceptions.h"
 #include "data/Database.h"
+#include "data/MemoryFolder.h"
 #include "export/ExportFailure.h"
 #include "export/RowText.h"
 #include "export/RowTextReference.h"
 #include "export/SQLFileCreate.h"
 #include "export/ScriptFile.h"
 #include "paradox/Table.h"
+#include "platform/Platform.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -98,50 +101,10 @@ void readWithTheReader(std::vector<std::uint8_t> db, std::vector<std::uint8_t> m
     }
 }
 
-void writeFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
+void readWithTheDataLayer(kv::MemoryFolder tables)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
-}
-
-void removeFuzzFolder();
-
-// The folder of this process's files, removed when the process ends.
-const std::filesystem::path& fuzzFolder()
-{
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("kv_fuzz_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    // Registered once the path is made, so that it is removed before the path itself is destroyed.
-    static const bool registered = std::atexit(removeFuzzFolder) == 0;
-    static_cast<void>(registered);
-    return folder;
-}
-
-void removeFuzzFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(fuzzFolder(), ignored);
-}
-
-void readWithTheDataLayer(
-    const std::uint8_t* db, std::size_t dbSize, const std::uint8_t* mb, std::size_t mbSize, bool hasMb)
-{
-    const std::filesystem::path& folder = fuzzFolder();
-    writeFile(folder / "fuzz.db", db, dbSize);
-    if (hasMb)
-        writeFile(folder / "fuzz.mb", mb, mbSize);
-    else
-        std::filesystem::remove(folder / "fuzz.mb");
-
     kv::TDatabase database;
-    database.Params = { "path=" + folder.string() };
+    database.MemoryTables = std::move(tables);
     kv::TQuery query(database);
     query.SQL = { "select * from FUZZ" };
     try {
@@ -164,9 +127,9 @@ void readWithTheDataLayer(
         // The table cannot be opened, or a move to the next record fails.
     }
 
-    // The table's block of the script. The script file itself must always be writable here.
+    // The table's block of the script. The null device must always be writable.
     kv::ScriptFile script;
-    script.create((folder / "fuzz.sql").string());
+    script.create(kv::platform::kNullDevice);
     try {
         kv::SQLFileCreate(query, script, "FUZZ");
     } catch (const kv::ExportFailure&) {
@@ -194,8 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const bool hasMb = mb != nullptr && mbSize > 0;
-    readWithTheReader(std::vector<std::uint8_t>(db, db + dbSize),
-        hasMb ? std::vector<std::uint8_t>(mb, mb + mbSize) : std::vector<std::uint8_t> {}, hasMb);
-    readWithTheDataLayer(db, dbSize, mb, mbSize, hasMb);
+    std::vector<std::uint8_t> dbBytes(db, db + dbSize);
+    std::vector<std::uint8_t> mbBytes
+        = hasMb ? std::vector<std::uint8_t>(mb, mb + mbSize) : std::vector<std::uint8_t> {};
+    kv::MemoryFolder tables;
+    tables.put("fuzz.db", dbBytes);
+    if (hasMb)
+        tables.put("fuzz.mb", mbBytes);
+    readWithTheReader(std::move(dbBytes), std::move(mbBytes), hasMb);
+    readWithTheDataLayer(std::move(tables));
     return 0;
 }
