@@ -68,11 +68,13 @@ void appendQuotedDate(TextBuffer& row, std::int32_t day)
     appendQuoted(row, valuetext::kDateTextSize, [day](char* at) { return valuetext::writeDateText(at, day); });
 }
 
-// A day or a timestamp outside the years 1 to 9999: its value text, "day <n>", is no date.
-[[noreturn]] void throwNotADate(const FieldValue& value)
+// A day or a timestamp outside the years 1 to 9999: its value text, "day <n>", is no date. Given the parts
+// of the value, not the value: the address of a value taken would make the compiler build each day and
+// timestamp in memory before its test, not only the rare one that fails.
+[[noreturn]] void throwNotADate(FieldValue::Kind kind, std::int64_t integer, double number)
 {
     TextBuffer text;
-    valuetext::appendValueText(text, value);
+    valuetext::appendValueText(text, FieldValue { kind, integer, number, {} });
     throw EConvertError("'" + text.str() + "' is not a valid date and time");
 }
 
@@ -109,13 +111,13 @@ KV_ALWAYS_INLINE void RowRenderer::appendLiteral(
         if (const auto day = static_cast<std::int32_t>(value.integer); valuetext::isDateTextDay(day))
             appendQuotedDate(row, day);
         else
-            throwNotADate(value);
+            throwNotADate(value.kind, value.integer, value.number);
         return;
     case Kind::Timestamp:
         if (const std::optional<valuetext::DatedTimestamp> dated = valuetext::datedTimestamp(value.number))
             appendQuotedDate(row, dated->day); // the script takes the date alone
         else
-            throwNotADate(value);
+            throwNotADate(value.kind, value.integer, value.number);
         return;
     case Kind::Time: {
         const auto ms = static_cast<std::int32_t>(value.integer);
