@@ -215,16 +215,20 @@ void RowRenderer::render(TextBuffer& row, const Spill& spill)
 
 void RowRenderer::appendTo(TextBuffer& row, const Spill& spill)
 {
-    std::size_t i = 0;
+    // The plan's ends are taken once: a write to the row could be a write to the plan, for all the compiler
+    // knows, which would then load them again for each field.
+    const Field* const first = m_plan.data();
+    const Field* const end = first + m_plan.size();
+    const Field* field = first;
     try {
-        for (; i < m_plan.size(); ++i) {
-            if (i != 0)
+        for (; field != end; ++field) {
+            if (field != first)
                 row.push_back(',');
-            appendField(m_plan[i], row, spill);
+            appendField(*field, row, spill);
         }
     } catch (...) {
         throw ExportFailure(failureRecord(std::current_exception(), ExportStep::ExportingTable, {},
-            DataPlace { m_query->TableFileName(), m_query->RecNo(), m_plan[i].field->FieldName() }));
+            DataPlace { m_query->TableFileName(), m_query->RecNo(), field->field->FieldName() }));
     }
 }
 
