@@ -32,7 +32,8 @@ struct TableInfo;
 
 class TQuery;
 
-// One field of the query's current record.
+// One field of the query's current record. A copy is the same field of the same query, valid as long as
+// the query's own: until the query closes.
 class TField {
 public:
     TField(TQuery& query, std::size_t index);

@@ -292,6 +292,9 @@ public:
 
     // With a report, every text value the cleaning changes is counted in it (see TextReport.h).
     explicit RowRenderer(TQuery& query, TextReport* report = nullptr);
+    ~RowRenderer();
+    RowRenderer(const RowRenderer&) = delete;
+    RowRenderer& operator=(const RowRenderer&) = delete;
     // Puts the RowText of the query's current record into `row` (its earlier content dropped). With a
     // spill, the RowText is what the spill was given, in order, followed by `row`. A field that cannot be
     // read or rendered throws ExportFailure naming the table file, the record and the field, with the data
@@ -301,12 +304,8 @@ public:
     void appendTo(TextBuffer& row, const Spill& spill = {});
 
 private:
-    struct Field {
-        TField* field;
-        TFieldType type;
-        bool textBlob; // a blob cleaned as text (else a binary literal)
-        const codepage::AsciiFold* ascii; // text: the fold of its bytes above 127
-    };
+    // What one field's rendering needs, planned once (RowTextQuery.cpp, which has the data layer).
+    struct Field;
     void appendField(const Field& field, TextBuffer& row, const Spill& spill);
     void appendLiteral(const Field& field, const FieldValue& value, TextBuffer& row, const Spill& spill);
     void appendBlob(const Field& field, TextBuffer& row, const Spill& spill);

@@ -14,6 +14,16 @@
 
 namespace kv {
 
+struct RowRenderer::Field {
+    // A copy of the query's field, not a pointer to it: the rendering of each value then reaches the field's
+    // place in the record and its decoding straight from the plan, with no load of a pointer between, and
+    // the compiler keeps one pointer (to the plan's entry) in a register for the loop, not two.
+    TField field;
+    TFieldType type;
+    bool textBlob; // a blob cleaned as text (else a binary literal)
+    const codepage::AsciiFold* ascii; // text: the fold of its bytes above 127
+};
+
 RowRenderer::RowRenderer(TQuery& query, TextReport* report)
     : m_query(&query)
     , m_report(report)
@@ -27,10 +37,12 @@ RowRenderer::RowRenderer(TQuery& query, TextReport* report)
         // Windows-1252 first would lose the letters that page lacks (a Polish ą of a cp852 table). Blobs and
         // formatted memos have no code page: their bytes above 127 are dropped.
         const bool paged = type == ftString || type == ftMemo;
-        m_plan.push_back({ &field, type, TextFieldTypes.contains(type),
-            paged ? &query.CodePage().ascii() : &codepage::asciiOnly() });
+        m_plan.push_back(
+            { field, type, TextFieldTypes.contains(type), paged ? &query.CodePage().ascii() : &codepage::asciiOnly() });
     }
 }
+
+RowRenderer::~RowRenderer() = default;
 
 namespace {
 
@@ -83,7 +95,7 @@ void appendQuotedDate(TextBuffer& row, std::int32_t day)
 // Inlined into render(): a call for each value costs more than the value itself.
 KV_ALWAYS_INLINE void RowRenderer::appendField(const Field& field, TextBuffer& row, const Spill& spill)
 {
-    field.field->VisitValue(
+    field.field.VisitValue(
         [&](const FieldValue& value) KV_ALWAYS_INLINE_LAMBDA { appendLiteral(field, value, row, spill); });
 }
 
@@ -146,14 +158,14 @@ void RowRenderer::appendBlob(const Field& field, TextBuffer& row, const Spill& s
 {
     if (field.textBlob) {
         PieceSink<TextCleaning> sink { TextCleaning(*field.ascii), row, spill };
-        field.field->ReadStoredText([&sink](std::string_view piece) { sink.take(piece); });
+        field.field.ReadStoredText([&sink](std::string_view piece) { sink.take(piece); });
         const TextCleaning::Outcome outcome = sink.literal.finish(row);
         if (m_report != nullptr && outcome.any())
             note(field, outcome);
         return;
     }
     PieceSink<HexLiteral> sink { HexLiteral(), row, spill };
-    field.field->ReadStoredText([&sink](std::string_view piece) { sink.take(piece); });
+    field.field.ReadStoredText([&sink](std::string_view piece) { sink.take(piece); });
     sink.literal.finish(row);
 }
 
@@ -171,7 +183,7 @@ void RowRenderer::note(const Field& field, const TextCleaning::Outcome& outcome)
     count(outcome.punctuation, m_report->punctuation);
     count(outcome.nulled, m_report->nulled);
     if (outcome.substitution && !m_report->substitution)
-        m_report->substitution = TextPlace { field.field->FieldName(), m_query->RecNo() };
+        m_report->substitution = TextPlace { field.field.FieldName(), m_query->RecNo() };
 }
 
 TextExample RowRenderer::example(const Field& field) const
@@ -182,7 +194,7 @@ TextExample RowRenderer::example(const Field& field) const
     TextBuffer written;
     TextCleaning cleaning(*field.ascii);
     bool writtenCut = false;
-    field.field->ReadStoredText([&](std::string_view piece) {
+    field.field.ReadStoredText([&](std::string_view piece) {
         if (stored.size() <= kTextExampleBytes)
             stored += piece.substr(0, kTextExampleBytes + 1 - stored.size());
         if (!writtenCut) {
@@ -193,7 +205,7 @@ TextExample RowRenderer::example(const Field& field) const
     if (!writtenCut)
         cleaning.finish(written);
     TextExample example;
-    example.place = TextPlace { field.field->FieldName(), m_query->RecNo() };
+    example.place = TextPlace { field.field.FieldName(), m_query->RecNo() };
     const bool cut = stored.size() > kTextExampleBytes;
     stored.resize(std::min(stored.size(), kTextExampleBytes));
     // Blobs and formatted memos have no code page: their bytes above 127 are shown as \xNN.
@@ -228,7 +240,7 @@ void RowRenderer::appendTo(TextBuffer& row, const Spill& spill)
         }
     } catch (...) {
         throw ExportFailure(failureRecord(std::current_exception(), ExportStep::ExportingTable, {},
-            DataPlace { m_query->TableFileName(), m_query->RecNo(), field->field->FieldName() }));
+            DataPlace { m_query->TableFileName(), m_query->RecNo(), field->field.FieldName() }));
     }
 }
 
