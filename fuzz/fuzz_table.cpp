@@ -61,6 +61,7 @@ template <typename Render> std::string renderedOrFailure(kv::TextBuffer& row, co
 void compareRenderings(kv::TQuery& query)
 {
     const std::vector<kv::TextKernel> kernels = kv::availableTextKernels();
+    const kv::TextKernelScope kernelInUse;
     kv::RowRenderer renderer(query);
     kv::TextBuffer row;
     for (query.First(); !query.Eof(); query.Next()) {
@@ -73,7 +74,6 @@ void compareRenderings(kv::TQuery& query)
                 deviation(query.RecNo(), kv::textKernelName(kernel), expected, got);
         }
     }
-    kv::setTextKernel(kernels.back());
 }
 
 void readWithTheReader(std::vector<std::uint8_t> db, std::vector<std::uint8_t> mb, bool hasMb)

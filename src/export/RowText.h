@@ -264,6 +264,21 @@ inline TextKernel textKernel()
 // For the tests, which check each kernel against the scalar one: the kernel from now on. A kernel the
 // processor cannot run is an internal error.
 void setTextKernel(TextKernel kernel);
+// Puts the kernel in use when it was made back in use when it ends, however the scope is left: a test or
+// the fuzzer that goes through every kernel leaves the one KV_TEXT_KERNEL chose for what runs after it.
+class TextKernelScope {
+public:
+    TextKernelScope()
+        : m_saved(textKernel())
+    {
+    }
+    ~TextKernelScope() { setTextKernel(m_saved); }
+    TextKernelScope(const TextKernelScope&) = delete;
+    TextKernelScope& operator=(const TextKernelScope&) = delete;
+
+private:
+    TextKernel m_saved;
+};
 
 // A binary literal: "0x" and two upper-case hex digits per byte of `bytes`.
 void appendHexLiteral(TextBuffer& row, std::string_view bytes);

@@ -196,6 +196,7 @@ TEST(TextKernels, EveryKernelGivesTheBytesAndTheReportOfTheScalarKernel)
     const std::vector<std::string> atoms { " ", "  ", ",", "\r\n", "\n", "\t", "\x01", "'", "\"", "[", "]", "$", "(",
         "a", "Zq", "<TD>", "word", "\x7F", std::string(20, ' '), std::string(30, 'x'), "\xE9" };
     const std::vector<TextKernel> kernels = availableTextKernels();
+    const TextKernelScope kernelInUse;
     ASSERT_EQ(kernels.front(), TextKernel::Scalar);
     const auto outcomeOf = [](const TextCleaning::Outcome& outcome) {
         return std::tuple(outcome.replaced, outcome.dropped, outcome.punctuation, outcome.nulled, outcome.substitution);
@@ -232,7 +233,6 @@ TEST(TextKernels, EveryKernelGivesTheBytesAndTheReportOfTheScalarKernel)
             ASSERT_EQ(pieced, expected) << textKernelName(kernel) << ", text \"" << text << "\"";
         }
     }
-    setTextKernel(kernels.back());
 }
 
 // KV_TEXT_KERNEL forces a kernel the processor has; one it lacks, or a name that is none, gives the fastest
