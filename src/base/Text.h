@@ -60,34 +60,41 @@ inline std::string countText(std::uint64_t count, std::string_view word)
     return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
 
-// A name of a file or field as a message shows it: its control characters written as \n, \r, \t or \xNN,
-// so that a name cannot break or rewrite the line it is shown in. Everything else as it is.
+// A byte that text shown to people must not hold as it is, escaped: \n, \r, \t, else \xNN (two upper-case
+// hex digits).
+inline void appendEscapedByte(std::string& out, unsigned char byte)
+{
+    switch (byte) {
+    case '\n':
+        out += "\\n";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    default: {
+        char digits[2];
+        writeHexByte(digits, byte);
+        out += "\\x";
+        out.append(digits, 2);
+    }
+    }
+}
+
+// A name of a file or field as a message shows it: its control characters escaped (appendEscapedByte), so
+// that a name cannot break or rewrite the line it is shown in. Everything else as it is.
 inline std::string shownName(std::string_view name)
 {
     std::string shown;
     shown.reserve(name.size());
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
+        if (byte >= 0x20 && byte != 0x7F)
             shown += c;
-            continue;
-        }
-        switch (c) {
-        case '\n':
-            shown += "\\n";
-            break;
-        case '\r':
-            shown += "\\r";
-            break;
-        case '\t':
-            shown += "\\t";
-            break;
-        default: {
-            shown += "\\x";
-            shown += kHexDigits[byte >> 4];
-            shown += kHexDigits[byte & 0xF];
-        }
-        }
+        else
+            appendEscapedByte(shown, byte);
     }
     return shown;
 }

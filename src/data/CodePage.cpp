@@ -92,24 +92,12 @@ std::string Converter::toShownText(std::string_view text) const
 {
     std::string result;
     result.reserve(text.size());
-    const auto escaped = [&result](unsigned char byte) {
-        result += "\\x";
-        result.push_back(kHexDigits[byte >> 4]);
-        result.push_back(kHexDigits[byte & 0xF]);
-    };
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool undefined = byte >= 128 && (m_page == nullptr || m_page->characters[byte - 128] == 0xFFFD);
         if (c == '\\')
             result += "\\\\";
-        else if (c == '\r')
-            result += "\\r";
-        else if (c == '\n')
-            result += "\\n";
-        else if (c == '\t')
-            result += "\\t";
-        else if (byte < 32 || byte == 127 || undefined)
-            escaped(byte);
+        else if (byte < 32 || byte == 127 || (byte >= 128 && !definesCharacter(byte)))
+            appendEscapedByte(result, byte);
         else if (byte < 128)
             result.push_back(c);
         else

@@ -49,14 +49,23 @@ public:
     // The text as UTF-8; a byte of a page we do not know, or that its page leaves undefined, is U+FFFD.
     std::string toUtf8(std::string_view text) const;
     // The text as UTF-8 for a reader who must be able to tell every byte: a backslash as \\, a control
-    // character as \r, \n, \t or \xNN, and a byte the page leaves undefined (any byte above 127 of a page we
-    // do not know) as \xNN, with two upper-case hex digits; the rest as in toUtf8. It keeps to one line.
+    // character as \r, \n, \t or \xNN, and a byte the page does not define (definesCharacter; any byte above
+    // 127 of a page we do not know) as \xNN, with two upper-case hex digits; the rest as in toUtf8. It keeps to one
+    // line.
     std::string toShownText(std::string_view text) const;
     // The page's fold to ASCII, a lookup for each byte above 127.
     const AsciiFold& ascii() const;
     // The character of one byte: the byte itself below 128; above, kNoCharacter where the page is not one we
     // know or leaves the byte undefined.
     char32_t character(unsigned char byte) const;
+    // Whether a byte above 127 stands for a character the page defines. Windows-1252 and HP Roman-8 leave
+    // some of their C1 bytes (0x80 to 0x9F) undefined, and the tables give them as the C1 control characters
+    // of the same number, which are no text either: 0x85 would be a line break.
+    bool definesCharacter(unsigned char byte) const
+    {
+        const char32_t c = character(byte);
+        return c != kNoCharacter && !(c >= 0x80 && c <= 0x9F);
+    }
     // False when bytes above 127 are dropped because the page is not one we know.
     bool known() const { return m_page != nullptr; }
 

@@ -14,13 +14,6 @@ namespace {
 using paradox::bytes::hex;
 using paradox::bytes::num;
 
-// Windows-1252 and HP Roman-8 leave their C1 bytes undefined, and the tables give them as the control
-// characters of the same number: no character of a name.
-bool isCharacterOfName(char32_t c)
-{
-    return c != codepage::kNoCharacter && !(c >= 0x80 && c <= 0x9F);
-}
-
 std::string pageText(const paradox::TableInfo& info)
 {
     return info.codePage == 0 ? std::string("HP Roman-8") : "code page " + num(info.codePage);
@@ -82,11 +75,10 @@ FieldNames decodeFieldNames(const paradox::Table& table, const codepage::Convert
         std::u32string name;
         for (const char c : fields[i].name) {
             const auto byte = static_cast<unsigned char>(c);
-            const char32_t character = converter.character(byte);
-            if (!isCharacterOfName(character))
+            if (byte >= 128 && !converter.definesCharacter(byte))
                 throw EDatabaseError(DataPlace { table.fileName(), 0, {} },
                     "the name of field " + num(i + 1) + " cannot be read: " + unreadable(info, converter, byte));
-            name.push_back(character);
+            name.push_back(converter.character(byte));
         }
         names.push_back(std::move(name));
         result.utf8.push_back(converter.toUtf8(fields[i].name));

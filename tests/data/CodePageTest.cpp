@@ -67,6 +67,16 @@ TEST(CodePage, ShownTextEscapesWhatItCannotShow)
         { 936, "china", "x\xC4\xE3", "x\\xC4\\xE3" }, // a page we do not read: every byte above 127
         { 1252, "ANSIINTL", "C:\\V4\\x41", "C:\\\\V4\\\\x41" }, // a backslash is doubled: \x41 as stored stays text
         { 1252, "ANSIINTL", "a\tb\r\nc\x01\x7F", "a\\tb\\r\\nc\\x01\\x7F" },
+        // Bytes the page leaves undefined that the tables give as C1 controls (0x85 would break the line);
+        // 0x80 is the euro sign.
+        { 1252, "ANSIINTL",
+            "a\x81"
+            "b\x80",
+            "a\\x81b\xE2\x82\xAC" },
+        { 0, "BLROM800",
+            "a\x85"
+            "b",
+            "a\\x85b" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Converter::forTable(c.codePage, c.sortOrder).toShownText(c.stored), c.shown) << c.stored;
