@@ -403,7 +403,10 @@ std::string ExportSession::restoreReport(const Destination& report, const std::o
     if (earlier) {
         try {
             m_files->writeNewFile(report.temporaryPath, *earlier);
-            if (m_files->replaceFile(report.temporaryPath, report.landing) == 0)
+            // The new report in its place was given the earlier one's permissions: the earlier comes back
+            // with them, not with a new file's, which anyone may read.
+            if (platform::copyPermissions(report.landing, report.temporaryPath) == 0
+                && m_files->replaceFile(report.temporaryPath, report.landing) == 0)
                 return "the earlier report is put back";
         } catch (const EInOutError&) {
             // Then at least no report of a script that is not there stays.

@@ -261,6 +261,9 @@ TEST_F(ReportRunTest, TheReportIsPutInPlaceBeforeTheScript)
 // where there was none, the new report is removed: the report beside a script is always its own.
 TEST_F(ReportRunTest, AScriptThatCannotBeReplacedPutsTheEarlierReportBack)
 {
+    // The earlier report comes back as its owner kept it, read by no one else.
+    fs::permissions(reportPath(), fs::perms::owner_read | fs::perms::owner_write);
+    const fs::perms kept = fs::status(reportPath()).permissions();
     m_files->failRename = [](const std::string& to) { return to.ends_with(".sql") ? 32 : 0; };
     EXPECT_EQ(press(),
         "cannot replace " + scriptPath()
@@ -269,6 +272,7 @@ TEST_F(ReportRunTest, AScriptThatCannotBeReplacedPutsTheEarlierReportBack)
     EXPECT_EQ(m_failure.step, kv::ExportStep::ReplacingScript);
     EXPECT_EQ(readFile(scriptPath()), kEarlierScript);
     EXPECT_EQ(readFile(reportPath()), kEarlierReport);
+    EXPECT_EQ(fs::status(reportPath()).permissions(), kept);
     EXPECT_EQ(folder(), m_pair);
 
     fs::remove(reportPath());
