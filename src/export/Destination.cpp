@@ -26,12 +26,18 @@ void checkNotASource(const std::string& landing, const std::string& sourceFolder
     const std::string folder = platform::folderOf(landing);
     const bool inSourceFolder = platform::sameFile(folder.empty() ? "." : folder, sourceFolder);
     const std::string name = platform::fileNameOf(landing);
+    // Listed once for all sixteen names. An entry that is no file cannot be the landing, which is a file or
+    // nothing yet.
+    const std::vector<std::string> entries = platform::folderEntries(sourceFolder);
     for (const auto required : RequiredSourceFiles) {
         const std::string table(required);
         for (const std::string& read : filesReadFor(table)) {
             bool taken = inSourceFolder && equalsIgnoringAsciiCase(name, read);
-            for (const std::string& found : platform::findFiles(sourceFolder, read))
-                taken = taken || platform::sameFile(landing, platform::joinPath(sourceFolder, found));
+            for (const std::string& entry : entries) {
+                taken = taken
+                    || (equalsIgnoringAsciiCase(entry, read)
+                        && platform::sameFile(landing, platform::joinPath(sourceFolder, entry)));
+            }
             if (taken)
                 throw Exception("it would take the place of " + read + " in the source folder, which the export reads");
         }

@@ -74,9 +74,12 @@ std::vector<TableCheck> checkSourceFolder(const std::string& sourceFolder, bool 
 std::vector<std::string> lockFilesIn(const std::string& sourceFolder)
 {
     std::vector<std::string> paths;
+    const std::vector<std::string> entries = platform::folderEntries(sourceFolder); // once for the three names
     for (const char* lockFile : { "PDOXUSRS.LCK", "PARADOX.LCK", "PDOXUSRS.NET" }) {
-        for (const auto& entry : platform::findIgnoringCase(sourceFolder, lockFile))
-            paths.push_back(platform::joinPath(sourceFolder, entry.name));
+        for (const std::string& entry : entries) {
+            if (equalsIgnoringAsciiCase(entry, lockFile))
+                paths.push_back(platform::joinPath(sourceFolder, entry));
+        }
     }
     return paths;
 }
