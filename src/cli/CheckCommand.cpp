@@ -150,24 +150,8 @@ Json checkJson(const std::string& sourceFolder, const std::vector<TableCheck>& c
 // The sqlcmd options the script will need, each for the first table that needs it.
 void printSqlcmdAdvice(const std::vector<TableCheck>& checks)
 {
-    for (const TableCheck& check : checks) {
-        if (check.figures.text.substitution) {
-            std::cout << substitutionNotice(check.table, *check.figures.text.substitution, ScriptFileName) << '\n';
-            break;
-        }
-    }
-    for (const TableCheck& check : checks) {
-        if (check.figures.largeBatchRecord) {
-            std::cout << largeBatchNotice(check.table, *check.figures.largeBatchRecord) << '\n';
-            break;
-        }
-    }
-    for (const TableCheck& check : checks) {
-        if (check.figures.nameBeyondAscii) {
-            std::cout << nameBeyondAsciiNotice(check.table, *check.figures.nameBeyondAscii) << '\n';
-            break;
-        }
-    }
+    for (const std::string& notice : sqlcmdNotices(sqlcmdAdvice(checks), ScriptFileName))
+        std::cout << notice << '\n';
 }
 
 // Messages may quote a table's bytes as they stand: what is not UTF-8 becomes U+FFFD.

@@ -128,12 +128,9 @@ int runExport(const ExportOptions& options)
     if (!session.ReportNotice().empty())
         std::cerr << "kelvatrope: warning: " << session.ReportNotice() << '\n';
     // The sqlcmd advice even when quiet: without -x the script does not run as it was written.
-    if (const auto notice = runSubstitutionNotice(session.LastRun(), platform::fileNameOf(session.ScriptPath())))
-        std::cerr << *notice << '\n';
-    if (const auto notice = runLargeBatchNotice(session.LastRun()))
-        std::cerr << *notice << '\n';
-    if (const auto notice = runNameBeyondAsciiNotice(session.LastRun()))
-        std::cerr << *notice << '\n';
+    for (const std::string& notice :
+        sqlcmdNotices(sqlcmdAdvice(session.LastRun()), platform::fileNameOf(session.ScriptPath())))
+        std::cerr << notice << '\n';
     // What salvage left out is reported even when quiet: the script is not whole.
     if (!session.salvageReport().empty()) {
         std::cerr << "Left out by --salvage:\n";

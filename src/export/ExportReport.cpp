@@ -87,11 +87,7 @@ void addSqlcmd(std::vector<std::string>& lines, const SqlcmdAdvice& advice, cons
     std::string x = "  -x keeps sqlcmd from reading \"$(\" in the data as the start of a scripting variable";
     if (advice.substitution) {
         lines.push_back(x + ": the script holds one,");
-        lines.push_back("  first in table " + *advice.substitutionTable + ", "
-            + (advice.substitution->record == 0
-                    ? "the name of field " + advice.substitution->field
-                    : "record " + std::to_string(advice.substitution->record) + ", field " + advice.substitution->field)
-            + ".");
+        lines.push_back("  first in table " + *advice.substitutionTable + ", " + placeText(*advice.substitution) + ".");
     } else {
         lines.push_back(x + ".");
     }
@@ -117,24 +113,6 @@ std::string reportPathFor(const std::string& scriptPath)
     if (name.size() > 4 && equalsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".sql"))
         return scriptPath.substr(0, scriptPath.size() - 4) + ".txt";
     return scriptPath + ".txt";
-}
-
-SqlcmdAdvice sqlcmdAdvice(const std::vector<TableResult>& tables)
-{
-    SqlcmdAdvice advice;
-    for (const TableResult& result : tables) {
-        if (result.figures.text.substitution && !advice.substitution) {
-            advice.substitutionTable = result.table;
-            advice.substitution = result.figures.text.substitution;
-        }
-        if (result.figures.largeBatchRecord && !advice.largeBatch)
-            advice.largeBatch = LargeBatch { result.table, *result.figures.largeBatchRecord };
-        if (result.figures.nameBeyondAscii && !advice.nameBeyondAsciiField) {
-            advice.nameBeyondAsciiTable = result.table;
-            advice.nameBeyondAsciiField = result.figures.nameBeyondAscii;
-        }
-    }
-    return advice;
 }
 
 std::string sqlcmdLine(const SqlcmdAdvice& advice, const std::string& scriptName)

@@ -31,7 +31,25 @@ struct SqlcmdAdvice {
     std::optional<LargeBatch> largeBatch;
 };
 
-SqlcmdAdvice sqlcmdAdvice(const std::vector<TableResult>& tables);
+// The advice for the tables of a run or of a check (each with its `table` and `figures`): each option for
+// the first table that needs it.
+template <typename Tables> SqlcmdAdvice sqlcmdAdvice(const Tables& tables)
+{
+    SqlcmdAdvice advice;
+    for (const auto& result : tables) {
+        if (result.figures.text.substitution && !advice.substitution) {
+            advice.substitutionTable = result.table;
+            advice.substitution = result.figures.text.substitution;
+        }
+        if (result.figures.largeBatchRecord && !advice.largeBatch)
+            advice.largeBatch = LargeBatch { result.table, *result.figures.largeBatchRecord };
+        if (result.figures.nameBeyondAscii && !advice.nameBeyondAsciiField) {
+            advice.nameBeyondAsciiTable = result.table;
+            advice.nameBeyondAsciiField = result.figures.nameBeyondAscii;
+        }
+    }
+    return advice;
+}
 
 // "sqlcmd -S SERVER -E -b -x -i KelvatropeV4Data.sql", with -f 65001 and -a 32767 where they apply.
 std::string sqlcmdLine(const SqlcmdAdvice& advice, const std::string& scriptName);

@@ -1,8 +1,9 @@
 #include "export/TextReportText.h"
 
-namespace kv {
+#include "base/Text.h"
+#include "export/ScriptFrame.h"
 
-namespace {
+namespace kv {
 
 std::string placeText(const TextPlace& place)
 {
@@ -10,6 +11,8 @@ std::string placeText(const TextPlace& place)
                               : "record " + std::to_string(place.record) + ", field ")
         + place.field;
 }
+
+namespace {
 
 std::string countLine(const char* what, const TextChangeCount& count)
 {
@@ -47,18 +50,9 @@ std::string substitutionNotice(const std::string& table, const TextPlace& place,
 
 std::string largeBatchNotice(const std::string& table, std::uint64_t record)
 {
-    return "A batch of the script passes 100,000,000 bytes (first in table " + table + ", record "
-        + std::to_string(record)
+    return "A batch of the script passes " + groupedNumber(ScriptLimits {}.largeBatchBytes) + " bytes (first in table "
+        + table + ", record " + std::to_string(record)
         + "), more than the server takes with sqlcmd's default network packet: run it with sqlcmd -a 32767.";
-}
-
-std::optional<std::string> runLargeBatchNotice(const std::vector<TableResult>& tables)
-{
-    for (const TableResult& result : tables) {
-        if (result.figures.largeBatchRecord)
-            return largeBatchNotice(result.table, *result.figures.largeBatchRecord);
-    }
-    return std::nullopt;
 }
 
 std::string nameBeyondAsciiNotice(const std::string& table, const std::string& field)
@@ -66,15 +60,6 @@ std::string nameBeyondAsciiNotice(const std::string& table, const std::string& f
     return "The script holds column names beyond ASCII, in UTF-8 (first in table " + table + ", field " + field
         + "): run it with sqlcmd -f 65001, or sqlcmd reads it in the system's code page and the names do not "
           "match their columns.";
-}
-
-std::optional<std::string> runNameBeyondAsciiNotice(const std::vector<TableResult>& tables)
-{
-    for (const TableResult& result : tables) {
-        if (result.figures.nameBeyondAscii)
-            return nameBeyondAsciiNotice(result.table, *result.figures.nameBeyondAscii);
-    }
-    return std::nullopt;
 }
 
 std::vector<std::string> runTextLines(const std::vector<TableResult>& tables)
@@ -90,13 +75,16 @@ std::vector<std::string> runTextLines(const std::vector<TableResult>& tables)
     return lines;
 }
 
-std::optional<std::string> runSubstitutionNotice(const std::vector<TableResult>& tables, const std::string& scriptName)
+std::vector<std::string> sqlcmdNotices(const SqlcmdAdvice& advice, const std::string& scriptName)
 {
-    for (const TableResult& result : tables) {
-        if (result.figures.text.substitution)
-            return substitutionNotice(result.table, *result.figures.text.substitution, scriptName);
-    }
-    return std::nullopt;
+    std::vector<std::string> notices;
+    if (advice.substitution)
+        notices.push_back(substitutionNotice(*advice.substitutionTable, *advice.substitution, scriptName));
+    if (advice.largeBatch)
+        notices.push_back(largeBatchNotice(advice.largeBatch->table, advice.largeBatch->record));
+    if (advice.nameBeyondAsciiField)
+        notices.push_back(nameBeyondAsciiNotice(*advice.nameBeyondAsciiTable, *advice.nameBeyondAsciiField));
+    return notices;
 }
 
 } // namespace kv
