@@ -157,9 +157,6 @@ void TField::ReadStoredText(const std::function<void(std::string_view)>& piece) 
         if (const std::string_view characters = alphaCharacters(value.bytes); !characters.empty())
             piece(characters);
         return;
-    case FieldValue::Kind::Blob:
-        readBlob(piece);
-        return;
     default: {
         TextBuffer text;
         valuetext::appendValueText(text, value);
