@@ -66,6 +66,13 @@ struct ValueContext {
 // Throws EDatabaseError "<file>: record <n>, field <name>: damaged value: <what>", its place apart.
 [[noreturn]] void throwDamaged(const ValueContext& where, std::string_view what);
 
+inline constexpr std::int32_t kMsPerDay = 86400000;
+// The times a T field may hold (the decoding fails for any other), which timeText writes.
+inline constexpr bool isTimeOfDay(std::int32_t milliseconds)
+{
+    return milliseconds >= 0 && milliseconds < kMsPerDay;
+}
+
 } // namespace valuetext
 
 namespace detail {
@@ -103,7 +110,7 @@ KV_ALWAYS_INLINE FieldValue decodeFieldValue(
         return {};
     case ValueDecoding::Time:
         if (const auto value = paradox::decodeLong(bytes)) {
-            if (*value < 0 || *value >= 86400000)
+            if (!valuetext::isTimeOfDay(*value))
                 detail::throwNotTimeOfDay(where(), *value);
             return { Kind::Time, *value, 0, {} };
         }

@@ -58,13 +58,7 @@ char* writeDateText(char* at, std::int32_t day);
 // T: milliseconds since midnight (within the day: the decoding fails for any other) as "hh:nn:ss", the
 // milliseconds dropped.
 std::string timeText(std::int32_t milliseconds);
-inline constexpr std::int32_t kMsPerDay = 86400000;
 inline constexpr std::size_t kTimeTextSize = 8; // hh:nn:ss
-// The times that timeText writes rather than throws for.
-inline constexpr bool isTimeOfDay(std::int32_t milliseconds)
-{
-    return milliseconds >= 0 && milliseconds < kMsPerDay;
-}
 // timeText of a time from 0 to kMsPerDay - 1 (no other), its kTimeTextSize bytes written at `at`; returns
 // their end.
 char* writeTimeText(char* at, std::int32_t milliseconds);
