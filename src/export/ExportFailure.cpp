@@ -24,11 +24,6 @@ std::string replaceText(const FailureRecord& record, const std::string& path, co
     return text + causeText(record) + ". " + unchanged;
 }
 
-std::string unchangedText(const FailureRecord& record)
-{
-    return record.report.empty() ? "The earlier script is unchanged." : "The earlier script and report are unchanged.";
-}
-
 } // namespace
 
 ExportFailure::ExportFailure(FailureRecord record)
@@ -68,8 +63,9 @@ std::string failureText(const FailureRecord& record)
     case ExportStep::ReplacingReport:
         return replaceText(record, record.report, "The earlier script and report are unchanged.");
     case ExportStep::ReplacingScript:
+        // With a report, reportRestored says what became of it; without one, the script is all there is.
         if (record.reportRestored.empty())
-            return replaceText(record, record.script, unchangedText(record));
+            return replaceText(record, record.script, "The earlier script is unchanged.");
         return replaceText(record, record.script, "The earlier script is unchanged; " + record.reportRestored + ".");
     }
     return record.cause;
