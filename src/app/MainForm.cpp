@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "Form.h"
+#include "base/Exceptions.h"
 #include "base/Text.h"
 #include "platform/Platform.h"
 
@@ -140,17 +141,12 @@ std::string errorBoxTextOf(const std::exception_ptr& failure)
 
 std::string failureNextStep(const FailureRecord& record)
 {
-    constexpr int kAccessDenied = 5;
-    constexpr int kWriteProtected = 19;
-    constexpr int kHeldOpen = 32;
-    constexpr int kLocked = 33;
-    constexpr int kDiskFull = 101;
     const int code = record.ioCode;
-    if (code == kDiskFull)
+    if (code == iocode::kDiskFull)
         return "Make room on the disk and try again.";
     switch (record.step) {
     case ExportStep::ExportingTable:
-        if (record.sourceIoCode == kHeldOpen || record.sourceIoCode == kLocked)
+        if (record.sourceIoCode == iocode::kHeldOpen || record.sourceIoCode == iocode::kLocked)
             return "Close the V4 program and try again.";
         if (record.sourceIoCode != 0 || code != 0)
             return {};
@@ -162,14 +158,14 @@ std::string failureNextStep(const FailureRecord& record)
     case ExportStep::ReplacingScript:
         // The earlier file is held by another program. (Access denied to it asks whether it is open in one
         // already, in the message.)
-        if (code == kHeldOpen || code == kLocked)
+        if (code == iocode::kHeldOpen || code == iocode::kLocked)
             return "Close the program that has it open and try again.";
-        if (code == kWriteProtected)
+        if (code == iocode::kWriteProtected)
             return "Move the program to a folder you can write to, such as your Desktop.";
         return {};
     case ExportStep::CreatingScript:
     case ExportStep::WritingReport:
-        if (code == kAccessDenied || code == kWriteProtected)
+        if (code == iocode::kAccessDenied || code == iocode::kWriteProtected)
             return "Move the program to a folder you can write to, such as your Desktop.";
         return {};
     case ExportStep::ClosingScript:

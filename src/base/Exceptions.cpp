@@ -30,21 +30,21 @@ constexpr std::array<InOutMessage, 7> kInOutMessages { {
 std::string_view codeInWords(int code)
 {
     switch (code) {
-    case 2:
+    case iocode::kFileNotFound:
         return "the file does not exist";
-    case 3:
+    case iocode::kPathNotFound:
         return "the folder does not exist or the name is not valid";
-    case 4:
+    case iocode::kTooManyOpenFiles:
         return "too many files are open";
-    case 5:
+    case iocode::kAccessDenied:
         return "access is denied";
-    case 19:
+    case iocode::kWriteProtected:
         return "the disk is write-protected";
-    case 32:
+    case iocode::kHeldOpen:
         return "another program holds the file open";
-    case 33:
+    case iocode::kLocked:
         return "another program has locked a part of the file";
-    case 101:
+    case iocode::kDiskFull:
         return "the disk is full";
     default:
         return {};

@@ -62,6 +62,19 @@ public:
     using Exception::Exception;
 };
 
+// The input/output codes the program tells apart: the run-time library's numbers, which are Windows' own
+// but for the full disk, and which the messages and the window's advice go by.
+namespace iocode {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kWriteProtected = 19;
+inline constexpr int kHeldOpen = 32; // a sharing violation: another program holds the file open
+inline constexpr int kLocked = 33; // a lock violation: another program has locked a part of the file
+inline constexpr int kDiskFull = 101;
+} // namespace iocode
+
 // A failed operation on a text file: carries the run-time library's error code; the message comes from
 // the code table (messageForCode).
 class EInOutError : public Exception {

@@ -139,7 +139,7 @@ void addDumpCommand(CLI::App& app, Run& run)
             dumpTable(*path, std::cout);
             std::cout.flush();
             if (!std::cout)
-                throw EInOutError(101);
+                throw EInOutError(iocode::kDiskFull);
             return kExitSuccess;
         };
     });

@@ -1,5 +1,6 @@
 #include "export/ExportFailure.h"
 
+#include "base/Exceptions.h"
 #include "base/Text.h"
 
 #include <utility>
@@ -19,7 +20,7 @@ std::string causeText(const FailureRecord& record)
 std::string replaceText(const FailureRecord& record, const std::string& path, const std::string& unchanged)
 {
     const std::string text = "cannot replace " + shownName(path) + ": ";
-    if (record.ioCode == 5)
+    if (record.ioCode == iocode::kAccessDenied)
         return text + causeText(record) + ". Is it open in another program? " + unchanged;
     return text + causeText(record) + ". " + unchanged;
 }

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 
 #include "base/Assert.h"
+#include "base/Exceptions.h"
 #include "base/Text.h"
 
 #include <array>
@@ -31,27 +32,27 @@ int inOutCodeFromSystemError(int error)
 {
     switch (error) {
     case ENOENT:
-        return 2;
+        return iocode::kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-        return 3;
+        return iocode::kPathNotFound;
     case EMFILE:
     case ENFILE:
-        return 4;
+        return iocode::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EEXIST:
-        return 5;
+        return iocode::kAccessDenied;
     case EROFS:
-        return 19;
+        return iocode::kWriteProtected;
     case ETXTBSY:
     case EBUSY:
-        return 32;
+        return iocode::kHeldOpen;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return 101;
+        return iocode::kDiskFull;
     default:
         return error;
     }
@@ -234,7 +235,7 @@ int InputFile::open(const std::string& path)
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        return 5;
+        return iocode::kAccessDenied;
     }
     m_handle = fd;
     m_size = static_cast<std::uint64_t>(info.st_size);
@@ -332,7 +333,7 @@ int OutputFile::create(const std::string& path, Mode mode)
             || opened.st_ino != named.st_ino) {
             ::close(fd);
             if (!locked)
-                return 32;
+                return iocode::kHeldOpen;
             return create(path, mode);
         }
     }
@@ -353,7 +354,7 @@ int OutputFile::write(const char* data, std::size_t count)
             return inOutCodeFromSystemError(errno);
         }
         if (wrote == 0)
-            return 101;
+            return iocode::kDiskFull;
         done += static_cast<std::size_t>(wrote);
     }
     return 0;

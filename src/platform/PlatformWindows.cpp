@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 
 #include "base/Assert.h"
+#include "base/Exceptions.h"
 #include "base/Text.h"
 #include "platform/PlatformWindowsText.h"
 
@@ -30,10 +31,10 @@ int inOutCodeFromSystemError(int error)
     switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-        return 101;
+        return iocode::kDiskFull;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-        return 5;
+        return iocode::kAccessDenied;
     default:
         return error;
     }

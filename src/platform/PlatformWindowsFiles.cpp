@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 
 #include "base/Assert.h"
+#include "base/Exceptions.h"
 #include "platform/PlatformWindowsText.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ int InputFile::open(const std::string& path)
     if (::GetFileType(file) != FILE_TYPE_DISK || ::GetFileInformationByHandle(file, &info) == 0
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         ::CloseHandle(file);
-        return 5;
+        return iocode::kAccessDenied;
     }
     m_handle = fromHandle(file);
     m_size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -154,7 +155,7 @@ int OutputFile::write(const char* data, std::size_t count)
         if (::WriteFile(asHandle(m_handle), data + done, chunk, &wrote, nullptr) == 0)
             return lastInOutCode();
         if (wrote == 0)
-            return 101; // the run-time library's reading of a short write
+            return iocode::kDiskFull; // the run-time library's reading of a short write
         done += wrote;
     }
     return 0;
