@@ -71,19 +71,35 @@ std::string executablePath()
     }
 }
 
+namespace {
+
+// The full path the system makes of `wide` (trailing dots and blanks of its parts dropped, "." and ".."
+// resolved, relative to the current folder); empty when it cannot.
+std::wstring fullPath(const std::wstring& wide)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    for (int tries = 0; tries < 4; ++tries) {
+        const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return {};
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+    return {};
+}
+
+} // namespace
+
 std::string absolutePath(const std::string& path)
 {
     std::wstring wide;
     if (path.empty() || !toWide(path, wide))
         return path;
-    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return path;
-    std::wstring full(size, L'\0');
-    const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size)
-        return path;
-    return toUtf8(full.data(), length);
+    const std::wstring full = fullPath(wide);
+    return full.empty() ? path : toUtf8(full.data(), full.size());
 }
 
 PathKind pathKind(const std::string& path)
@@ -115,28 +131,6 @@ bool sameFile(const std::string& first, const std::string& second)
     return identity(first, one) && identity(second, other) && one.dwVolumeSerialNumber == other.dwVolumeSerialNumber
         && one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
-
-namespace {
-
-// The full path the system makes of `wide` (trailing dots and blanks of its parts dropped, "." and ".."
-// resolved, relative to the current folder); empty when it cannot.
-std::wstring fullPath(const std::wstring& wide)
-{
-    std::wstring full(MAX_PATH, L'\0');
-    for (int tries = 0; tries < 4; ++tries) {
-        const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0)
-            return {};
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        full.resize(length);
-    }
-    return {};
-}
-
-} // namespace
 
 std::optional<FileState> fileState(const std::string& path)
 {
