@@ -60,6 +60,17 @@ inline std::string countText(std::uint64_t count, std::string_view word)
     return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
 
+// `text` in a column `width` characters wide (counted in bytes: the columns hold ASCII), blanks before or
+// after it; a longer text as it is.
+inline std::string padLeft(const std::string& text, std::size_t width)
+{
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+inline std::string padRight(const std::string& text, std::size_t width)
+{
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
 // A byte that text shown to people must not hold as it is, escaped: \n, \r, \t, else \xNN (two upper-case
 // hex digits).
 inline void appendEscapedByte(std::string& out, unsigned char byte)

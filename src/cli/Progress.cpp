@@ -22,16 +22,6 @@ namespace {
 
 using Seconds = std::chrono::duration<double>;
 
-std::string padLeft(const std::string& text, std::size_t width)
-{
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string padRight(const std::string& text, std::size_t width)
-{
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
 std::string percentText(std::uint64_t done, std::uint64_t total)
 {
     const std::uint64_t percent = total == 0 ? 100 : std::min<std::uint64_t>(100, done * 100 / total);

@@ -11,16 +11,6 @@ namespace kv {
 
 namespace {
 
-std::string padLeft(const std::string& text, std::size_t width)
-{
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string padRight(const std::string& text, std::size_t width)
-{
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
 std::string tableRow(const std::string& table, const std::string& records, const std::string& statements)
 {
     return "  " + padRight(table, 12) + padLeft(records, 10) + padLeft(statements, 12);
