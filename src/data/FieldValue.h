@@ -142,9 +142,9 @@ KV_ALWAYS_INLINE FieldValue decodeFieldValue(
     case ValueDecoding::Bytes:
         return { Kind::Bytes, 0, 0, bytes };
     case ValueDecoding::Blob:
-        if (bytes.size() >= paradox::kBlobReferenceSize && paradox::decodeBlobReference(bytes).length != 0)
-            return { Kind::Blob, 0, 0, bytes };
-        return {};
+        if (paradox::isBlankBlob(bytes))
+            return {};
+        return { Kind::Blob, 0, 0, bytes };
     case ValueDecoding::None:
         break;
     }

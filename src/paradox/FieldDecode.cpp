@@ -60,7 +60,7 @@ bool isBlank(const FieldInfo& field, std::span<const std::uint8_t> bytes)
     if (field.code == FieldCode::Alpha)
         return bytes.empty() || bytes[0] == 0;
     if (isBlob(field.code))
-        return bytes.size() < kBlobReferenceSize || decodeBlobReference(bytes).length == 0;
+        return isBlankBlob(bytes);
     return allZero(bytes);
 }
 

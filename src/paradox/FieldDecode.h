@@ -112,6 +112,11 @@ struct BlobReference {
 };
 // `bytes` is the whole field, at least kBlobReferenceSize long.
 BlobReference decodeBlobReference(std::span<const std::uint8_t> bytes);
+// Whether a blob field's bytes hold no value: a length of 0 in the reference (or no room for one).
+inline bool isBlankBlob(std::span<const std::uint8_t> bytes)
+{
+    return bytes.size() < kBlobReferenceSize || decodeBlobReference(bytes).length == 0;
+}
 
 // Whether `bytes`, the value of `field` in a record, is blank: for # bit 6 of byte 0 clear, for A a first
 // byte NUL, for the blob types a length of 0 in the reference, for the others all bytes zero.
