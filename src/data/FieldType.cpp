@@ -31,15 +31,10 @@ constexpr std::pair<FieldCode, TFieldType> kTypeOfCode[] = {
     { FieldCode::Graphic, ftGraphic },
 };
 
-// A type's values lie in the blob file exactly when the reader's field code says so, and are then read as
-// blobs.
+// A type's values are read as blobs exactly when the reader's field code keeps them in the blob file.
 static_assert([] {
     for (const auto& [fieldCode, type] : kTypeOfCode) {
-        if (fieldTypeRow(type).blob != paradox::isBlob(fieldCode))
-            return false;
-    }
-    for (const FieldTypeRow& row : kFieldTypes) {
-        if (row.blob != (row.decoding == ValueDecoding::Blob))
+        if (isBlobType(type) != paradox::isBlob(fieldCode))
             return false;
     }
     return true;

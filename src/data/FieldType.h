@@ -53,41 +53,42 @@ inline constexpr int kFieldTypeCount = ftDataSet + 1;
 struct FieldTypeRow {
     TFieldType type;
     std::string_view name; // "ftString"
-    ValueDecoding decoding; // how a value of the type is decoded from its stored bytes
-    bool blob; // the value is kept in the table's blob file (the record holds a leader and a reference)
+    // How a value of the type is decoded from its stored bytes; ValueDecoding::Blob for the types whose value
+    // is kept in the table's blob file (the record holds a leader and a reference).
+    ValueDecoding decoding;
 };
 
 inline constexpr FieldTypeRow kFieldTypes[] = {
-    { ftUnknown, "ftUnknown", ValueDecoding::None, false },
-    { ftString, "ftString", ValueDecoding::Characters, false },
-    { ftSmallint, "ftSmallint", ValueDecoding::Short, false },
-    { ftInteger, "ftInteger", ValueDecoding::Long, false },
-    { ftWord, "ftWord", ValueDecoding::None, false },
-    { ftBoolean, "ftBoolean", ValueDecoding::Logical, false },
-    { ftFloat, "ftFloat", ValueDecoding::Double, false },
-    { ftCurrency, "ftCurrency", ValueDecoding::Double, false },
-    { ftBCD, "ftBCD", ValueDecoding::Bcd, false },
-    { ftDate, "ftDate", ValueDecoding::Day, false },
-    { ftTime, "ftTime", ValueDecoding::Time, false },
-    { ftDateTime, "ftDateTime", ValueDecoding::Timestamp, false },
-    { ftBytes, "ftBytes", ValueDecoding::Bytes, false },
-    { ftVarBytes, "ftVarBytes", ValueDecoding::None, false },
-    { ftAutoInc, "ftAutoInc", ValueDecoding::Long, false },
-    { ftBlob, "ftBlob", ValueDecoding::Blob, true },
-    { ftMemo, "ftMemo", ValueDecoding::Blob, true },
-    { ftGraphic, "ftGraphic", ValueDecoding::Blob, true },
-    { ftFmtMemo, "ftFmtMemo", ValueDecoding::Blob, true },
-    { ftParadoxOle, "ftParadoxOle", ValueDecoding::Blob, true },
-    { ftDBaseOle, "ftDBaseOle", ValueDecoding::None, false },
-    { ftTypedBinary, "ftTypedBinary", ValueDecoding::None, false },
-    { ftCursor, "ftCursor", ValueDecoding::None, false },
-    { ftFixedChar, "ftFixedChar", ValueDecoding::None, false },
-    { ftWideString, "ftWideString", ValueDecoding::None, false },
-    { ftLargeint, "ftLargeint", ValueDecoding::None, false },
-    { ftADT, "ftADT", ValueDecoding::None, false },
-    { ftArray, "ftArray", ValueDecoding::None, false },
-    { ftReference, "ftReference", ValueDecoding::None, false },
-    { ftDataSet, "ftDataSet", ValueDecoding::None, false },
+    { ftUnknown, "ftUnknown", ValueDecoding::None },
+    { ftString, "ftString", ValueDecoding::Characters },
+    { ftSmallint, "ftSmallint", ValueDecoding::Short },
+    { ftInteger, "ftInteger", ValueDecoding::Long },
+    { ftWord, "ftWord", ValueDecoding::None },
+    { ftBoolean, "ftBoolean", ValueDecoding::Logical },
+    { ftFloat, "ftFloat", ValueDecoding::Double },
+    { ftCurrency, "ftCurrency", ValueDecoding::Double },
+    { ftBCD, "ftBCD", ValueDecoding::Bcd },
+    { ftDate, "ftDate", ValueDecoding::Day },
+    { ftTime, "ftTime", ValueDecoding::Time },
+    { ftDateTime, "ftDateTime", ValueDecoding::Timestamp },
+    { ftBytes, "ftBytes", ValueDecoding::Bytes },
+    { ftVarBytes, "ftVarBytes", ValueDecoding::None },
+    { ftAutoInc, "ftAutoInc", ValueDecoding::Long },
+    { ftBlob, "ftBlob", ValueDecoding::Blob },
+    { ftMemo, "ftMemo", ValueDecoding::Blob },
+    { ftGraphic, "ftGraphic", ValueDecoding::Blob },
+    { ftFmtMemo, "ftFmtMemo", ValueDecoding::Blob },
+    { ftParadoxOle, "ftParadoxOle", ValueDecoding::Blob },
+    { ftDBaseOle, "ftDBaseOle", ValueDecoding::None },
+    { ftTypedBinary, "ftTypedBinary", ValueDecoding::None },
+    { ftCursor, "ftCursor", ValueDecoding::None },
+    { ftFixedChar, "ftFixedChar", ValueDecoding::None },
+    { ftWideString, "ftWideString", ValueDecoding::None },
+    { ftLargeint, "ftLargeint", ValueDecoding::None },
+    { ftADT, "ftADT", ValueDecoding::None },
+    { ftArray, "ftArray", ValueDecoding::None },
+    { ftReference, "ftReference", ValueDecoding::None },
+    { ftDataSet, "ftDataSet", ValueDecoding::None },
 };
 static_assert(std::size(kFieldTypes) == kFieldTypeCount, "one row for each field type");
 static_assert(
@@ -116,7 +117,7 @@ constexpr std::string_view fieldTypeName(TFieldType type)
 // ftParadoxOle, ftGraphic).
 constexpr bool isBlobType(TFieldType type)
 {
-    return fieldTypeRow(type).blob;
+    return fieldTypeRow(type).decoding == ValueDecoding::Blob;
 }
 
 // The type the data layer gives a Paradox field: A ftString, D ftDate, S ftSmallint, I ftInteger, + ftAutoInc,
