@@ -6,6 +6,7 @@
 #include "data/CodePage.h"
 #include "data/Database.h"
 #include "support/TableWriter.h"
+#include "support/WrittenQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -18,26 +19,7 @@ namespace {
 using namespace kv;
 using kv::test::TableSpec;
 using kv::test::Value;
-
-// A table put as appres.db into tables in memory; open() opens "select * from appres" on it.
-class WrittenQuery {
-public:
-    WrittenQuery(const TableSpec& spec, const std::vector<std::vector<Value>>& records)
-    {
-        m_database.MemoryTables.emplace();
-        kv::test::putTable(*m_database.MemoryTables, kv::test::writeTable(spec, records), "appres.db");
-        m_query.SQL = { "select * from appres" };
-    }
-    TQuery& open()
-    {
-        m_query.Open();
-        return m_query;
-    }
-
-private:
-    TDatabase m_database;
-    TQuery m_query { m_database };
-};
+using kv::test::WrittenQuery;
 
 TableSpec tableOfNames(std::uint16_t codePage, const std::string& sortOrder, const std::vector<std::string>& names)
 {

@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "data/Database.h"
 #include "support/TableWriter.h"
+#include "support/WrittenQuery.h"
 
 #include "support/ExpectThrow.h"
 
@@ -19,16 +20,13 @@ namespace {
 using namespace kv;
 using kv::test::Value;
 
-// Puts the table as appres.db into tables in memory and opens "select * from appres" on it.
+// The table put into tables in memory and opened as "select * from appres", read by record number.
 class WrittenTable {
 public:
     WrittenTable(const kv::test::TableSpec& spec, const std::vector<std::vector<Value>>& records)
+        : m_written(spec, records)
+        , m_query(m_written.open())
     {
-        m_database.MemoryTables.emplace();
-        kv::test::putTable(*m_database.MemoryTables, kv::test::writeTable(spec, records), "appres.db");
-        m_database.Open();
-        m_query.SQL = { "select * from appres" };
-        m_query.Open();
     }
     TQuery& query() { return m_query; }
     // The texts of every field of record `number` (1-based).
@@ -56,8 +54,8 @@ private:
             throw std::runtime_error("no record " + std::to_string(number));
     }
 
-    TDatabase m_database;
-    TQuery m_query { m_database };
+    kv::test::WrittenQuery m_written;
+    TQuery& m_query;
 };
 
 kv::test::TableSpec everyType()

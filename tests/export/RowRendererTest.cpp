@@ -6,6 +6,7 @@
 #include "export/RowTextReference.h"
 #include "platform/Platform.h"
 #include "support/TableWriter.h"
+#include "support/WrittenQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -162,12 +163,8 @@ TEST(RowRenderer, DecodedNumbersAndDatesGiveTheRowTextOfTheirAsString)
         records.push_back(record);
     }
 
-    TDatabase database;
-    database.MemoryTables.emplace();
-    kv::test::putTable(*database.MemoryTables, kv::test::writeTable(spec, records), "appres.db");
-    TQuery query(database);
-    query.SQL = { "select * from appres" };
-    query.Open();
+    kv::test::WrittenQuery written(spec, records);
+    TQuery& query = written.open();
     RowRenderer renderer(query);
     TextBuffer row;
     std::size_t failures = 0;

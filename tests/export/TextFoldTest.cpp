@@ -11,6 +11,7 @@
 #include "support/TableWriter.h"
 #include "support/TempFolder.h"
 #include "support/TextReportExpect.h"
+#include "support/WrittenQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -23,23 +24,7 @@ namespace {
 
 using namespace kv;
 using kv::test::Value;
-
-// A table put as appres.db into tables in memory, open as "select * from appres".
-class WrittenQuery {
-public:
-    WrittenQuery(const kv::test::TableSpec& spec, const std::vector<std::vector<Value>>& records)
-    {
-        m_database.MemoryTables.emplace();
-        kv::test::putTable(*m_database.MemoryTables, kv::test::writeTable(spec, records), "appres.db");
-        m_query.SQL = { "select * from appres" };
-        m_query.Open();
-    }
-    TQuery& query() { return m_query; }
-
-private:
-    TDatabase m_database;
-    TQuery m_query { m_database };
-};
+using kv::test::WrittenQuery;
 
 // The RowText of the one record of a table of one field, written with the given page and sort order.
 std::string renderedAlone(char letter, std::uint16_t codePage, const std::string& sortOrder, const std::string& stored)
@@ -50,7 +35,7 @@ std::string renderedAlone(char letter, std::uint16_t codePage, const std::string
     spec.fields = { { "Value", letter, letter == 'A' ? 60 : 20 } };
     WrittenQuery written(spec, { { letter == 'A' ? Value::text(stored) : Value::blob(stored) } });
     TextBuffer row;
-    renderRowText(written.query(), row);
+    renderRowText(written.open(), row);
     return row.str();
 }
 
@@ -135,7 +120,7 @@ kv::TextReport reportOf(const kv::test::TableSpec& spec, const std::vector<std::
 {
     WrittenQuery written(spec, records);
     kv::TextReport report;
-    RowRenderer renderer(written.query(), &report);
+    RowRenderer renderer(written.open(), &report);
     TextBuffer row;
     for (; !written.query().Eof(); written.query().Next())
         renderer.render(row);
@@ -204,7 +189,7 @@ TEST(CleaningReport, FindsTheFirstDollarParenthesisAsWritten)
     const kv::test::TempFolder folder;
     ScriptFile script;
     script.create(platform::joinPath(folder.path(), "script.sql"));
-    const TableFigures figures = SQLFileCreate(written.query(), script, "Appres");
+    const TableFigures figures = SQLFileCreate(written.open(), script, "Appres");
     script.close();
     ASSERT_TRUE(figures.text.substitution.has_value());
     EXPECT_EQ(figures.text.substitution->field, "Cost$(x)");
