@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,16 +221,7 @@ protected:
     std::string scriptPath() const { return exePath() + "KelvatropeV4Data.sql"; }
     std::string reportPath() const { return exePath() + "KelvatropeV4Data.txt"; }
     // Runs the export and returns the message of the failure that leaves it ("" for none).
-    std::string press()
-    {
-        try {
-            m_session.ConvertBtnClick(m_window);
-        } catch (const kv::ExportFailure& error) {
-            m_failure = error.record();
-            return error.what();
-        }
-        return {};
-    }
+    std::string press() { return kv::test::pressExport(m_session, m_window, m_failure); }
     std::vector<std::string> folder() const { return listFolder(m_scratch.path()); }
 
     static constexpr const char* kEarlierScript = "an earlier script\r\n";
@@ -238,7 +230,7 @@ protected:
     kv::ExportSession m_session;
     RecordingFiles* m_files = nullptr;
     RecordingWindow m_window;
-    kv::FailureRecord m_failure;
+    std::optional<kv::FailureRecord> m_failure;
 };
 
 // The report goes in place first and the script last, each through its temporary file; the end message
@@ -269,7 +261,8 @@ TEST_F(ReportRunTest, AScriptThatCannotBeReplacedPutsTheEarlierReportBack)
         "cannot replace " + scriptPath()
             + ": another program holds the file open. The earlier script is unchanged; the earlier report is put "
               "back.");
-    EXPECT_EQ(m_failure.step, kv::ExportStep::ReplacingScript);
+    ASSERT_TRUE(m_failure);
+    EXPECT_EQ(m_failure->step, kv::ExportStep::ReplacingScript);
     EXPECT_EQ(readFile(scriptPath()), kEarlierScript);
     EXPECT_EQ(readFile(reportPath()), kEarlierReport);
     EXPECT_EQ(fs::status(reportPath()).permissions(), kept);
@@ -290,7 +283,8 @@ TEST_F(ReportRunTest, AReportThatCannotBeWrittenLeavesTheEarlierPair)
     m_files->failWrite = 101;
     EXPECT_EQ(press(),
         "cannot write the report " + reportPath() + ": the disk is full; the earlier script and report are unchanged");
-    EXPECT_EQ(m_failure.step, kv::ExportStep::WritingReport);
+    ASSERT_TRUE(m_failure);
+    EXPECT_EQ(m_failure->step, kv::ExportStep::WritingReport);
     EXPECT_TRUE(m_files->renamed.empty());
     EXPECT_EQ(readFile(scriptPath()), kEarlierScript);
     EXPECT_EQ(readFile(reportPath()), kEarlierReport);
@@ -301,7 +295,8 @@ TEST_F(ReportRunTest, AReportThatCannotBeWrittenLeavesTheEarlierPair)
     EXPECT_EQ(press(),
         "cannot replace " + reportPath()
             + ": access is denied. Is it open in another program? The earlier script and report are unchanged.");
-    EXPECT_EQ(m_failure.step, kv::ExportStep::ReplacingReport);
+    ASSERT_TRUE(m_failure);
+    EXPECT_EQ(m_failure->step, kv::ExportStep::ReplacingReport);
     EXPECT_EQ(m_files->renamed, std::vector<std::string> { "KelvatropeV4Data.txt" });
     EXPECT_EQ(readFile(scriptPath()), kEarlierScript);
     EXPECT_EQ(readFile(reportPath()), kEarlierReport);
@@ -345,7 +340,8 @@ TEST_F(ReportRunTest, TheReportsPathIsCheckedAsTheScriptsIs)
         const auto before = folder();
         m_window.calls.clear();
         EXPECT_EQ(press(), "cannot write the report " + c.report + ": " + c.message);
-        EXPECT_EQ(m_failure.step, kv::ExportStep::CheckingReport);
+        ASSERT_TRUE(m_failure);
+        EXPECT_EQ(m_failure->step, kv::ExportStep::CheckingReport);
         EXPECT_TRUE(m_window.calls.empty());
         EXPECT_EQ(folder(), before);
         EXPECT_EQ(readFile(scriptPath()), kEarlierScript);

@@ -55,17 +55,7 @@ protected:
         return kv::platform::pathKind(m_session.TemporaryScriptPath()) != kv::platform::PathKind::Missing;
     }
     // Runs the export and returns the message of the failure that leaves it ("" for none).
-    std::string press()
-    {
-        m_failure.reset();
-        try {
-            m_session.ConvertBtnClick(m_window);
-        } catch (const kv::ExportFailure& error) {
-            m_failure = error.record();
-            return error.what();
-        }
-        return {};
-    }
+    std::string press() { return kv::test::pressExport(m_session, m_window, m_failure); }
 
     static constexpr const char* kEarlierScript = "an earlier script\r\nGO\r\n";
     kv::ExportSession m_session;

@@ -46,20 +46,14 @@ protected:
         const kv::FormCreateResult check = m_session.FormCreate(source(set), script);
         EXPECT_TRUE(check.exportEnabled);
         m_window.temporaryPath = m_session.TemporaryScriptPath();
-        try {
-            m_session.ConvertBtnClick(m_window);
-        } catch (const kv::ExportFailure& error) {
-            m_failure = error.record();
-            return error.what();
-        }
-        return {};
+        return kv::test::pressExport(m_session, m_window, m_failure);
     }
 
     static inline const std::string kExports = std::string(KV_FIXTURES_DIR) + "/exports";
     kv::ExportSession m_session;
     RecordingWindow m_window;
     ScratchFolder m_out;
-    kv::FailureRecord m_failure;
+    std::optional<kv::FailureRecord> m_failure;
 };
 
 TEST_F(FixtureRun, UpperCaseTableFilesGiveTheExpectedScriptInPlaceWhenTheMessageShows)
@@ -85,7 +79,8 @@ TEST_F(FixtureRun, AFailingTableLeavesTheEarlierScriptAndNoTemporaryFile)
     EXPECT_TRUE(m_window.messages().empty());
     EXPECT_EQ(readFile(script), "an earlier script\r\n");
     EXPECT_EQ(listFolder(m_out.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
-    const kv::FailureRecord& failure = m_failure;
+    ASSERT_TRUE(m_failure);
+    const kv::FailureRecord& failure = *m_failure;
     EXPECT_EQ(failure.step, kv::ExportStep::ExportingTable);
     EXPECT_EQ(failure.table, "AppChg");
     EXPECT_EQ(failure.place.file, "appchg.db");
@@ -106,8 +101,9 @@ TEST_F(FixtureRun, AFullDiskLeavesTheEarlierScriptAndNoTemporaryFile)
     EXPECT_EQ(readFile(script), "an earlier script\r\n");
     EXPECT_EQ(listFolder(disk.path()), std::vector<std::string> { "KelvatropeV4Data.sql" });
     EXPECT_EQ(m_window.calls.back(), "button shown");
-    EXPECT_EQ(m_failure.table, "Appitems");
-    EXPECT_EQ(m_failure.ioCode, 101);
+    ASSERT_TRUE(m_failure);
+    EXPECT_EQ(m_failure->table, "Appitems");
+    EXPECT_EQ(m_failure->ioCode, 101);
 }
 
 TEST_F(FixtureRun, ADiskThatFillsAtTheCloseIsAFailureAndNoFinishedMessage)
@@ -120,7 +116,8 @@ TEST_F(FixtureRun, ADiskThatFillsAtTheCloseIsAFailureAndNoFinishedMessage)
     writeFile(script, "an earlier script\r\n");
     EXPECT_EQ(run("scalar-types", script),
         "cannot complete the script " + script + ": the disk is full; the earlier script is unchanged");
-    EXPECT_EQ(m_failure.step, kv::ExportStep::ClosingScript);
+    ASSERT_TRUE(m_failure);
+    EXPECT_EQ(m_failure->step, kv::ExportStep::ClosingScript);
     EXPECT_TRUE(m_window.messages().empty());
     const std::vector<std::string> tail = { "position 100", "cursor default", "button shown" };
     ASSERT_GE(m_window.calls.size(), 3U);

@@ -1,6 +1,6 @@
 #pragma once
 // What the export run's tests share: a window that records every call made on it, a script writer that
-// fails on cue, and scratch folders.
+// fails on cue, one press of the export button, and scratch folders.
 
 #include "base/Exceptions.h"
 #include "data/Database.h"
@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +112,21 @@ inline void copyFolder(const std::string& from, const std::string& to)
         fs::copy_file(entry.path(), target);
         fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
     }
+}
+
+// Presses the export button once: returns the message of the failure that leaves the run ("" for none) and
+// sets `failure` to its record, or to none when the run finishes, so that no record of an earlier press
+// is taken for this one's.
+inline std::string pressExport(ExportSession& session, ExportWindow& window, std::optional<FailureRecord>& failure)
+{
+    failure.reset();
+    try {
+        session.ConvertBtnClick(window);
+    } catch (const ExportFailure& error) {
+        failure = error.record();
+        return error.what();
+    }
+    return {};
 }
 
 // Records the calls of the run as short texts, and what the script and the temporary file were when a
