@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "platform/Platform.h"
+#include "support/FileContents.h"
 #include "support/TableWriter.h"
 #include "support/TempFolder.h"
 
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -141,11 +141,7 @@ ProgramRun kelvatrope(const std::string& arguments)
     const std::string err = folder.path() + "/err";
     const int status = std::system(
         (std::string("'") + KV_KELVATROPE + "' " + arguments + " >'" + out + "' 2>'" + err + "'").c_str());
-    auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err) };
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, kv::test::readFile(out), kv::test::readFile(err) };
 }
 
 TEST(Program, ExitCodesAndMessages)

@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "data/Database.h"
 #include "data/MemoryFolder.h"
+#include "support/FileContents.h"
 #include "support/TableWriter.h"
 #include "support/TempFolder.h"
 
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,12 +60,6 @@ std::string transcript(TDatabase& database, const std::string& name, bool salvag
     return out;
 }
 
-std::vector<std::uint8_t> bytesOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
 bool isTableFile(const fs::path& file)
 {
     const std::string extension = file.extension().string();
@@ -92,7 +85,7 @@ TEST(MemoryTables, TheFixturesReadAsFromTheirFolders)
             continue;
         const fs::path folder = entry.path().parent_path();
         folders.try_emplace(folder, folder.string())
-            .first->second.put(entry.path().filename().string(), bytesOf(entry.path()));
+            .first->second.put(entry.path().filename().string(), kv::test::readBytes(entry.path()));
     }
     std::size_t tables = 0;
     for (const auto& [folder, files] : folders) {

@@ -12,22 +12,15 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
 using namespace kv;
+using kv::test::readFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contentsOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
 
 std::string shortened(const std::string& line)
 {
@@ -92,10 +85,10 @@ TEST_P(GoldenScript, MatchesTheExpectedScript)
         try {
             exportFolder(set / "V4SourceFiles", scriptPath);
             ADD_FAILURE() << "the export of " << GetParam()
-                          << " succeeded; it must fail: " << contentsOf(set / "expected" / "FAIL.txt");
+                          << " succeeded; it must fail: " << readFile(set / "expected" / "FAIL.txt");
         } catch (const Exception& error) {
             // Our text begins with the other implementation's: the same file, record, field and cause.
-            std::string expected = contentsOf(set / "expected" / "FAIL.txt");
+            std::string expected = readFile(set / "expected" / "FAIL.txt");
             while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
                 expected.pop_back();
             EXPECT_EQ(error.message().substr(0, expected.size()), expected);
@@ -105,7 +98,7 @@ TEST_P(GoldenScript, MatchesTheExpectedScript)
     } else {
         ASSERT_TRUE(fs::exists(expectedScript)) << expectedScript;
         exportFolder(set / "V4SourceFiles", scriptPath);
-        const std::string difference = firstDifference(contentsOf(scriptPath), contentsOf(expectedScript));
+        const std::string difference = firstDifference(readFile(scriptPath), readFile(expectedScript));
         EXPECT_TRUE(difference.empty()) << GetParam() << ": " << difference;
     }
     std::error_code ignored;

@@ -8,13 +8,12 @@
 #include "export/RowText.h"
 #include "export/RowTextReference.h"
 #include "export/ScriptFile.h"
+#include "support/FileContents.h"
 #include "support/TableWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 using namespace kv;
@@ -22,12 +21,6 @@ using namespace kv::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contentsOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
 
 std::string joinedLines(const std::vector<std::string>& lines)
 {
@@ -96,7 +89,7 @@ protected:
     std::string closedScript()
     {
         m_script.close();
-        return contentsOf(scriptPath());
+        return readFile(scriptPath());
     }
 
     fs::path m_folder;
@@ -162,7 +155,7 @@ TEST_F(SQLFileCreateTest, StatementsHoldAtMost901Records)
         script.close();
         EXPECT_EQ(figures.records, static_cast<std::uint64_t>(c.records));
         EXPECT_EQ(figures.statements, c.perStatement.size());
-        EXPECT_EQ(contentsOf(path), joinedLines(lines));
+        EXPECT_EQ(readFile(path), joinedLines(lines));
     }
 }
 
@@ -304,7 +297,7 @@ TEST_F(SQLFileCreateTest, AFailedRenderingLeavesTheLinesBeforeTheRecordInHand)
                     + ", field Arrival: 'day -366' is not a valid date and time");
         }
         script.close();
-        EXPECT_EQ(contentsOf(path), joinedLines(c.lines));
+        EXPECT_EQ(readFile(path), joinedLines(c.lines));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "platform/Platform.h"
 #include "support/ExpectThrow.h"
+#include "support/FileContents.h"
 #include "support/Wine.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -22,6 +22,7 @@
 #endif
 
 using namespace kv;
+using kv::test::readFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -50,12 +51,6 @@ protected:
     fs::path m_folder;
 };
 
-std::string contentsOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
 // The code and message of the EInOutError that `action` raises; -1 when it raises none.
 template <typename Action> std::pair<int, std::string> inOutErrorOf(Action action)
 {
@@ -78,7 +73,7 @@ TEST_F(ScriptFileTest, WritesLinesByteForByteWithCarriageReturnAndLineFeed)
     file.writeLine("");
     file.writeLine("GO");
     file.close();
-    EXPECT_EQ(contentsOf(path("script.sql")), "USE[KELVATROPEDB]\r\n('\x7F\xE9\x01'),\r\n\r\nGO\r\n");
+    EXPECT_EQ(readFile(path("script.sql")), "USE[KELVATROPEDB]\r\n('\x7F\xE9\x01'),\r\n\r\nGO\r\n");
     EXPECT_EQ(file.bytesWritten(), 35U);
     EXPECT_FALSE(file.isOpen());
 }
@@ -95,7 +90,7 @@ TEST_F(ScriptFileTest, LinesLongerThanTheBufferArriveWhole)
     file.writeLine(fitting);
     file.writeLine(small);
     file.close();
-    EXPECT_EQ(contentsOf(path("script.sql")), small + "\r\n(" + large + ")\r\n" + fitting + "\r\n" + small + "\r\n");
+    EXPECT_EQ(readFile(path("script.sql")), small + "\r\n(" + large + ")\r\n" + fitting + "\r\n" + small + "\r\n");
 }
 
 TEST_F(ScriptFileTest, CreatingEmptiesAnEarlierFile)
@@ -105,7 +100,7 @@ TEST_F(ScriptFileTest, CreatingEmptiesAnEarlierFile)
     file.create(path("script.sql"));
     file.writeLine("GO");
     file.close();
-    EXPECT_EQ(contentsOf(path("script.sql")), "GO\r\n");
+    EXPECT_EQ(readFile(path("script.sql")), "GO\r\n");
 }
 
 TEST_F(ScriptFileTest, CreateNewRefusesAnExistingFile)
@@ -115,12 +110,12 @@ TEST_F(ScriptFileTest, CreateNewRefusesAnExistingFile)
     EXPECT_EQ(inOutErrorOf([&] { file.create(path("taken.tmp"), ScriptFile::Mode::CreateNew); }),
         std::make_pair(5, std::string("File access denied")));
     EXPECT_FALSE(file.isOpen());
-    EXPECT_EQ(contentsOf(path("taken.tmp")), "someone else's");
+    EXPECT_EQ(readFile(path("taken.tmp")), "someone else's");
 
     file.create(path("fresh.tmp"), ScriptFile::Mode::CreateNew);
     file.writeLine("x");
     file.close();
-    EXPECT_EQ(contentsOf(path("fresh.tmp")), "x\r\n");
+    EXPECT_EQ(readFile(path("fresh.tmp")), "x\r\n");
 }
 
 TEST_F(ScriptFileTest, CreateFailsInAMissingFolder)
@@ -146,7 +141,7 @@ TEST_F(ScriptFileTest, CreateFailsOnAReadOnlyFileAndInAReadOnlyFolder)
     ScriptFile file;
     EXPECT_EQ(
         inOutErrorOf([&] { file.create(path("script.sql")); }), std::make_pair(5, std::string("File access denied")));
-    EXPECT_EQ(contentsOf(path("script.sql")), "kept");
+    EXPECT_EQ(readFile(path("script.sql")), "kept");
 #ifndef _WIN32 // a Windows folder's read-only attribute does not keep files from being made in it
     fs::create_directory(m_folder / "locked");
     fs::permissions(m_folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
@@ -223,7 +218,7 @@ TEST_F(ScriptFileTest, AFileThatCannotGrowHoldsTheLinesThatFitAndTheErrorStays)
         } catch (const EInOutError& error) {
             closeCode = error.code();
         }
-        const std::string onDisk = contentsOf(scriptPath);
+        const std::string onDisk = readFile(scriptPath);
         if (code != 101 || closeCode != 101 || onDisk.size() != kLimit || written.compare(0, kLimit, onDisk) != 0) {
             std::cerr << "code " << code << ", close " << closeCode << ", " << onDisk.size() << " bytes";
             leave(1);
@@ -246,5 +241,5 @@ TEST_F(ScriptFileTest, OperationsOnAClosedFileRaiseFileNotOpen)
     file.writeLine("kept until abandoned");
     file.abandon();
     EXPECT_FALSE(file.isOpen());
-    EXPECT_EQ(contentsOf(path("script.sql")), "");
+    EXPECT_EQ(readFile(path("script.sql")), "");
 }

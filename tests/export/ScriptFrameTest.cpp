@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <unistd.h>
 #ifndef _WIN32
@@ -28,11 +27,6 @@ using namespace kv::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contentsOf(const fs::path& path)
-{
-    return readFile(path.string());
-}
 
 // What a script is made of, read back from its lines: the records of each INSERT statement in order, and
 // after which statement (counted over the whole script) each break stands, with its guard's number.
@@ -97,7 +91,7 @@ ToolRun runTool(const std::string& command, const fs::path& folder)
 #else
     const fs::path output = folder / "tool-output.txt";
     const int status = std::system((command + " >" + output.string() + " 2>&1").c_str());
-    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentsOf(output) };
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(output) };
 #endif
 }
 
@@ -164,7 +158,7 @@ protected:
         frame.writeClosing();
         script.close();
         database.Close();
-        return contentsOf(scriptPath());
+        return readFile(scriptPath());
     }
 
     std::string scriptPath() const { return (m_folder / "KelvatropeV4Data.sql").string(); }

@@ -8,6 +8,7 @@
 #include "export/ExportWindow.h"
 #include "export/ScriptFrame.h"
 #include "platform/Platform.h"
+#include "support/FileContents.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -15,9 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,18 +28,6 @@
 #endif
 
 namespace kv::test {
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // The names in a folder, sorted.
 inline std::vector<std::string> listFolder(const std::string& folder)
