@@ -77,26 +77,33 @@ TEST(MemoryTables, TheFixturesReadAsFromTheirFolders)
     const fs::path fixtures { KV_FIXTURES_DIR };
     if (!fs::is_directory(fixtures))
         GTEST_SKIP() << "the shared fixture tables are not at " << fixtures;
-    // Every folder that holds a table, with every file in it, under the folder's own name: the messages
-    // that name the folder are then the same too.
-    std::map<fs::path, MemoryFolder> folders;
+    // Every folder that holds a file, with every file in it, under the folder's own name (the messages
+    // that name the folder are then the same too), and the names of its tables, noted in the same walk.
+    struct Folder {
+        explicit Folder(const fs::path& path)
+            : files(path.string())
+        {
+        }
+        MemoryFolder files;
+        std::vector<std::string> tables;
+    };
+    std::map<fs::path, Folder> folders;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fixtures)) {
         if (!entry.is_regular_file())
             continue;
         const fs::path folder = entry.path().parent_path();
-        folders.try_emplace(folder, folder.string())
-            .first->second.put(entry.path().filename().string(), kv::test::readBytes(entry.path()));
+        Folder& held = folders.try_emplace(folder, folder).first->second;
+        held.files.put(entry.path().filename().string(), kv::test::readBytes(entry.path()));
+        if (isTableFile(entry.path()))
+            held.tables.push_back(entry.path().stem().string());
     }
     std::size_t tables = 0;
-    for (const auto& [folder, files] : folders) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            if (!entry.is_regular_file() || !isTableFile(entry.path()))
-                continue;
-            const std::string name = entry.path().stem().string();
+    for (const auto& [folder, held] : folders) {
+        for (const std::string& name : held.tables) {
             for (const bool salvage : { false, true }) {
                 TDatabase onDisk;
                 TDatabase inMemory;
-                inMemory.MemoryTables = files;
+                inMemory.MemoryTables = held.files;
                 const std::string expected = transcript(connectToFolder(onDisk, folder.string()), name, salvage);
                 EXPECT_EQ(transcript(inMemory, name, salvage), expected) << (folder / name) << " salvage " << salvage;
             }
