@@ -205,9 +205,6 @@ private slots:
     // exist. CI runs as root, who writes anywhere: the folder's creation is made to fail.
     void sourceFolderThatCannotBeCreated()
     {
-        struct NoFolders : FileOperations {
-            bool createDirectory(const std::string& /*path*/) override { return false; }
-        };
         ExeFolder folder;
         BoxWatcher watcher;
         TMain w(folder.path());

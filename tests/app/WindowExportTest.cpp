@@ -210,7 +210,8 @@ private slots:
         ExeFolder folder("scalar-types");
         BoxWatcher watcher;
         RecordingMain w(folder.path());
-        w.session().setScriptWriter(std::make_unique<SlowWriter>());
+        // A tenth of a second a table: an export that lasts about a second.
+        w.session().setScriptWriter(std::make_unique<SlowWriter>(std::chrono::milliseconds(100)));
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         int ticks = 0;

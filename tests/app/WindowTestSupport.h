@@ -7,6 +7,7 @@
 #include "Mainmenu.h"
 #include "MessageBoxes.h"
 #include "base/Exceptions.h"
+#include "support/ExportRunSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -111,23 +112,6 @@ public:
         TMain::setConvertButtonVisible(visible);
         calls << (visible ? "button shown" : "button hidden");
     }
-};
-
-// The core's writer, slowed to a tenth of a second a table: an export that lasts about a second.
-class SlowWriter : public ScriptWriter {
-public:
-    void create(const std::string& path) override { m_core->create(path); }
-    TableFigures writeTable(TQuery& query, const std::string& table, ExportWindow& window) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return m_core->writeTable(query, table, window);
-    }
-    void writeClosing() override { m_core->writeClosing(); }
-    void close() override { m_core->close(); }
-    void abandon() noexcept override { m_core->abandon(); }
-
-private:
-    std::unique_ptr<ScriptWriter> m_core = makeScriptWriter();
 };
 
 // The core's writer, failing once where the test says.

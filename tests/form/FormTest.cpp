@@ -14,6 +14,7 @@ namespace {
 using kv::form::Id;
 using kv::form::Rect;
 using kv::test::FakeScriptWriter;
+using kv::test::NoFolders;
 using kv::test::RecordingWindow;
 using kv::test::ScratchFolder;
 
@@ -225,9 +226,6 @@ TEST_F(MainFormTest, FilesMissingAreNamedAndEachPressChecksAgain)
 // instead of naming a folder that does not exist.
 TEST_F(MainFormTest, ASourceFolderThatCannotBeCreatedSaysWhereToPutTheProgram)
 {
-    struct NoFolders : kv::FileOperations {
-        bool createDirectory(const std::string& /*path*/) override { return false; }
-    };
     m_form.session().setFileOperations(std::make_unique<NoFolders>());
     m_form.FormCreate(exePath());
     const std::vector<std::string> expected = {

@@ -1,6 +1,7 @@
 #pragma once
 // What the export run's tests share: a window that records every call made on it, a script writer that
-// fails on cue, one press of the export button, and scratch folders.
+// fails on cue and one that is slow, file operations that create no folder, one press of the export
+// button, and scratch folders.
 
 #include "base/Exceptions.h"
 #include "data/Database.h"
@@ -14,12 +15,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef __linux__
@@ -222,6 +226,35 @@ public:
 private:
     platform::OutputFile m_file;
     int m_lines = 0;
+};
+
+// The export core's script writer, slowed by `perTable` before each table: an export that lasts long
+// enough for a window to be seen answering while the tables are written.
+class SlowWriter final : public ScriptWriter {
+public:
+    explicit SlowWriter(std::chrono::milliseconds perTable)
+        : m_perTable(perTable)
+    {
+    }
+    void create(const std::string& path) override { m_core->create(path); }
+    TableFigures writeTable(TQuery& query, const std::string& table, ExportWindow& window) override
+    {
+        std::this_thread::sleep_for(m_perTable);
+        return m_core->writeTable(query, table, window);
+    }
+    void writeClosing() override { m_core->writeClosing(); }
+    void close() override { m_core->close(); }
+    void abandon() noexcept override { m_core->abandon(); }
+
+private:
+    std::chrono::milliseconds m_perTable;
+    std::unique_ptr<ScriptWriter> m_core = makeScriptWriter();
+};
+
+// File operations that create no folder, as in a program folder that may not be written (Program Files,
+// a share read-only to the user); root, who writes anywhere, cannot be refused otherwise.
+struct NoFolders : FileOperations {
+    bool createDirectory(const std::string& /*path*/) override { return false; }
 };
 
 } // namespace kv::test

@@ -179,15 +179,12 @@ TEST_F(WindowRunTest, ATableHeldOpenIsTriedAgainOnceItIsClosed)
 // writes anywhere: the folder's creation is made to fail.
 TEST_F(WindowRunTest, ASourceFolderThatCannotBeCreatedSaysWhereToPutTheProgram)
 {
-    struct NoFolders : kv::FileOperations {
-        bool createDirectory(const std::string& /*path*/) override { return false; }
-    };
     ExeFolder folder;
     BoxWatcher watcher;
     TMain w(instance, folder.path());
     ASSERT_EQ(watcher.seen().size(), 1U);
     fs::remove(folder.path() + "V4SourceFiles");
-    w.session().setFileOperations(std::make_unique<NoFolders>());
+    w.session().setFileOperations(std::make_unique<kv::test::NoFolders>());
     w.show();
     pump(w);
     SendMessageW(w.component(Id::ConvertBtn), BM_CLICK, 0, 0);
@@ -265,27 +262,6 @@ TEST_F(WindowRunTest, TheProgramAsAUserStartsIt)
     EXPECT_EQ(run.exitCode(), 0U);
 }
 
-// The core's script writer, slowed to a quarter of a second a table: an export that lasts a few seconds.
-class SlowWriter final : public kv::ScriptWriter {
-public:
-    SlowWriter()
-        : m_writer(kv::makeScriptWriter())
-    {
-    }
-    void create(const std::string& path) override { m_writer->create(path); }
-    kv::TableFigures writeTable(kv::TQuery& query, const std::string& table, kv::ExportWindow& window) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        return m_writer->writeTable(query, table, window);
-    }
-    void writeClosing() override { m_writer->writeClosing(); }
-    void close() override { m_writer->close(); }
-    void abandon() noexcept override { m_writer->abandon(); }
-
-private:
-    std::unique_ptr<kv::ScriptWriter> m_writer;
-};
-
 // While the tables are written the window goes on answering (as Windows asks it, by SendMessageTimeout
 // from another thread: no "Not Responding"), moves the bar under the hourglass, drops the keys and clicks
 // it is sent and refuses to close; the script is the golden one and the end's box comes once, after it.
@@ -297,7 +273,8 @@ TEST_F(WindowRunTest, TheWindowAnswersWhileTheTablesAreWritten)
     ExeFolder folder(set);
     BoxWatcher watcher;
     RecordingMain w(instance, folder.path());
-    w.session().setScriptWriter(std::make_unique<SlowWriter>());
+    // A quarter of a second a table: an export that lasts a few seconds.
+    w.session().setScriptWriter(std::make_unique<kv::test::SlowWriter>(std::chrono::milliseconds(250)));
     w.show();
     pump(w);
 
